@@ -1,0 +1,119 @@
+// The real desktop host driven by WebKitWebDriver under Xvfb.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createPublicKey, verify } from "node:crypto";
+import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+
+let driver;
+before(async () => {
+  driver = await startDriver();
+});
+after(async () => {
+  await driver?.stop();
+});
+
+function hostRunning() {
+  try {
+    execFileSync("pgrep", ["-f", "-x", hostBinary()]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test("main opens maximized, titled Pelzo, on the embedded page with its policy", async () => {
+  const s = await newSession(driver);
+  try {
+    assert.equal(await s.get("/title"), "Pelzo");
+    assert.equal(await s.get("/url"), "caisse://localhost/index.html");
+    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=till-ready]'))"));
+    const rect = await waitFor(async () => {
+      const r = await s.get("/window/rect");
+      return r.width > 1200 ? r : null;
+    });
+    assert.ok(rect.height > 800, `maximized beyond 1200x800: ${JSON.stringify(rect)}`);
+    const policy = await s.run("const r = await fetch(location.href); done(r.headers.get('content-security-policy'));");
+    assert.match(policy, /^default-src 'self'; connect-src /);
+    assert.match(policy, /script-src 'self' 'unsafe-inline' .* 'sha256-[A-Za-z0-9+/=]+'/);
+    assert.match(policy, /style-src 'self' 'unsafe-inline' 'nonce-[A-Za-z0-9+/=]+'/);
+    const nonce = await s.run("done(document.querySelector('style[nonce]').nonce)");
+    assert.ok(nonce && !nonce.includes("CAISSE"), "the style nonce placeholder is filled");
+  } finally {
+    await s.del();
+  }
+});
+
+test("frontend_ready is a host command; a near miss is not", async () => {
+  const s = await newSession(driver);
+  try {
+    assert.deepEqual(await s.invoke("frontend_ready"), { ok: true, value: null });
+    const miss = await s.invoke("Frontend_ready");
+    assert.equal(miss.ok, false);
+    assert.match(miss.error, /Frontend_ready not found/);
+    const denied = await s.invoke("fs.write_file", { path: "/tmp/x", data: [] });
+    assert.deepEqual(denied, { ok: false, error: "Command fs.write_file not allowed by ACL" });
+  } finally {
+    await s.del();
+  }
+});
+
+test("an inline script without a listed digest does not run; the page's own did", async () => {
+  const s = await newSession(driver);
+  try {
+    const ran = await s.run(`
+      window.__injected = false;
+      const el = document.createElement("script");
+      el.textContent = "window.__injected = true";
+      document.head.appendChild(el);
+      await new Promise((r) => setTimeout(r, 100));
+      done(window.__injected);`);
+    assert.equal(ran, false);
+    // The boot-failure guard is one of the page's inline scripts: on an empty
+    // root it paints its screen for an uncaught error.
+    const painted = await s.run(`
+      const root = document.getElementById("root");
+      root.replaceWith(Object.assign(document.createElement("div"), { id: "root" }));
+      window.dispatchEvent(new ErrorEvent("error", { message: "" }));
+      const el = document.getElementById("root");
+      done({ heading: el.querySelector("h1")?.textContent, detail: el.querySelector("pre")?.textContent,
+             buttons: [...el.querySelectorAll("button")].map((b) => b.textContent) });`);
+    assert.deepEqual(painted, {
+      heading: "La caisse n'a pas pu démarrer",
+      detail: "Unknown error\n:0",
+      buttons: ["Rechercher une mise à jour", "Redémarrer"],
+    });
+  } finally {
+    await s.del();
+  }
+});
+
+test("terminal keys: generate, sign and verify from the page", async () => {
+  const s = await newSession(driver);
+  try {
+    const id = `e2e-${process.pid}`;
+    const gen = await s.invoke("generate_terminal_key", { terminalId: id });
+    assert.equal(gen.ok, true, JSON.stringify(gen));
+    assert.match(gen.value, /^[0-9a-f]{64}$/);
+    const hash = "ab".repeat(32);
+    const sig = await s.invoke("sign_entry_hash", { terminalId: id, entryHashHex: hash });
+    assert.equal(sig.ok, true, JSON.stringify(sig));
+    const key = createPublicKey({
+      key: Buffer.concat([Buffer.from("302a300506032b6570032100", "hex"), Buffer.from(gen.value, "hex")]),
+      format: "der",
+      type: "spki",
+    });
+    assert.ok(verify(null, Buffer.from(hash, "utf8"), key, Buffer.from(sig.value, "hex")));
+    assert.deepEqual(await s.invoke("delete_terminal_key", { terminalId: id }), { ok: true, value: null });
+  } finally {
+    await s.del();
+  }
+});
+
+test("destroying main ends the host process", async () => {
+  const s = await newSession(driver);
+  await waitFor(() => hostRunning());
+  await s.del("/window").catch(() => undefined);
+  await waitFor(() => !hostRunning(), { timeout: 10000 });
+  await s.del().catch(() => undefined);
+});

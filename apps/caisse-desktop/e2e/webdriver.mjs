@@ -1,0 +1,92 @@
+// A small W3C WebDriver client for WebKitWebDriver, enough for the desktop
+// end-to-end tests: sessions, scripts, window rectangles and screenshots.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+export function hostBinary() {
+  const bin = process.env.CAISSE_HOST_BINARY;
+  if (!bin) throw new Error("CAISSE_HOST_BINARY is not set (./caisse build --automation prints it)");
+  return bin;
+}
+
+export async function startDriver() {
+  const port = await freePort();
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "inherit"] });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  return {
+    base,
+    async stop() {
+      proc.kill();
+      await new Promise((r) => proc.once("exit", r));
+    },
+  };
+}
+
+async function call(base, method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await r.json();
+  if (!r.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+  return json.value;
+}
+
+export async function newSession(driver, binary = hostBinary()) {
+  const value = await call(driver.base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
+  });
+  const id = value.sessionId;
+  const s = {
+    id,
+    capabilities: value.capabilities,
+    get: (p) => call(driver.base, "GET", `/session/${id}${p}`),
+    post: (p, body = {}) => call(driver.base, "POST", `/session/${id}${p}`, body),
+    del: (p = "") => call(driver.base, "DELETE", `/session/${id}${p}`),
+    // Runs an async page script; `done` is its last argument.
+    run: (script, ...args) =>
+      call(driver.base, "POST", `/session/${id}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ thrown: String(e && e.message || e) }));`,
+        args,
+      }),
+    // Invokes a host command from the page: {ok, value} or {ok: false, error}.
+    invoke: (command, args = {}) =>
+      call(driver.base, "POST", `/session/${id}/execute/async`, {
+        script:
+          "const done = arguments[2]; window.__CAISSE_SHELL__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));",
+        args: [command, args],
+      }),
+  };
+  return s;
+}
+
+export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, interval));
+  }
+  throw new Error(`condition not met in ${timeout} ms (last: ${JSON.stringify(last)})`);
+}

@@ -1,0 +1,46 @@
+# The host executable: framework, configuration, dispatcher and the embedded
+# interface files generated from the interface build.
+
+configure_file(src/build_settings.hpp.in "${CMAKE_CURRENT_BINARY_DIR}/generated/build_settings.hpp" @ONLY)
+
+# Everything below that needs no window system, so tests can link it.
+add_library(caisse_host_core STATIC
+  src/config.cpp
+  src/dispatch.cpp
+  src/permissions.cpp
+  src/framework/assets.cpp
+  src/framework/csp.cpp
+  src/framework/serving.cpp
+  src/framework/window_state.cpp
+)
+target_include_directories(caisse_host_core PUBLIC src "${CMAKE_CURRENT_BINARY_DIR}/generated")
+target_link_libraries(caisse_host_core PUBLIC caisse_base PkgConfig::BROTLI PkgConfig::SODIUM)
+
+add_library(caisse_framework STATIC src/framework/app.cpp)
+target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT)
+if(CAISSE_AUTOMATION)
+  target_compile_definitions(caisse_framework PRIVATE CAISSE_AUTOMATION=1)
+endif()
+
+add_executable(embed_assets tools/embed_assets.cpp)
+target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)
+
+set(CAISSE_ASSET_CPP "${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets.cpp")
+set(CAISSE_ASSET_BIN "${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets.bin")
+add_custom_command(
+  OUTPUT "${CAISSE_ASSET_CPP}" "${CAISSE_ASSET_BIN}"
+  COMMAND embed_assets "${CAISSE_DIST_DIR}" "${CAISSE_ASSET_CPP}" "${CAISSE_ASSET_BIN}"
+  DEPENDS embed_assets "${CAISSE_DIST_DIR}/index.html" "${CAISSE_DIST_DIR}/display-assets.json"
+  COMMENT "Embedding the interface build"
+  VERBATIM)
+add_library(caisse_embedded_assets STATIC "${CAISSE_ASSET_CPP}" src/framework/csp_apply.cpp)
+target_link_libraries(caisse_embedded_assets PUBLIC caisse_host_core)
+set_source_files_properties("${CAISSE_ASSET_CPP}" PROPERTIES OBJECT_DEPENDS "${CAISSE_ASSET_BIN}")
+
+add_executable(caisse-pelzo src/main.cpp src/lib.cpp)
+target_link_libraries(caisse-pelzo PRIVATE caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys)
+if(CAISSE_AUTOMATION)
+  target_compile_definitions(caisse-pelzo PRIVATE CAISSE_AUTOMATION=1)
+endif()
+
+add_subdirectory(tests)

@@ -1,0 +1,107 @@
+#include "config.hpp"
+
+#include <charconv>
+
+#include "build_settings.hpp"
+
+namespace caisse {
+
+namespace {
+
+Result<unsigned long> number(std::string_view s) {
+    if (s.empty() || (s.size() > 1 && s[0] == '0')) return err("not a version number");
+    unsigned long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size()) return err("not a version number");
+    return v;
+}
+
+}  // namespace
+
+Result<SemVer> SemVer::parse(std::string_view text) {
+    SemVer v;
+    std::string_view core = text;
+    if (auto plus = core.find('+'); plus != std::string_view::npos) core = core.substr(0, plus);
+    if (auto dash = core.find('-'); dash != std::string_view::npos) {
+        v.pre = std::string(core.substr(dash + 1));
+        core = core.substr(0, dash);
+        if (v.pre.empty()) return err("invalid version: " + std::string(text));
+    }
+    unsigned long* parts[] = {&v.major, &v.minor, &v.patch};
+    for (int i = 0; i < 3; ++i) {
+        auto dot = core.find('.');
+        if ((i < 2) != (dot != std::string_view::npos)) return err("invalid version: " + std::string(text));
+        auto n = number(core.substr(0, dot));
+        if (!n) return err("invalid version: " + std::string(text));
+        *parts[i] = *n;
+        core = i < 2 ? core.substr(dot + 1) : std::string_view{};
+    }
+    return v;
+}
+
+int compare(const SemVer& a, const SemVer& b) {
+    if (a.major != b.major) return a.major < b.major ? -1 : 1;
+    if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+    if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+    if (a.pre == b.pre) return 0;
+    if (a.pre.empty()) return 1;
+    if (b.pre.empty()) return -1;
+    return a.pre < b.pre ? -1 : 1;
+}
+
+std::string content_security_policy_string(std::string_view chat, std::string_view docs) {
+    const std::string c(chat), d(docs);
+    const std::string directives[] = {
+        "default-src 'self'",
+        "connect-src 'self' http://localhost:3333 http://localhost:9000 https: wss://*." + c + " wss://eu1." + c +
+            " wss://us1." + c + " wss://ap1." + c + " wss://sa1." + c,
+        "img-src 'self' https: http://localhost:9000 data: blob:",
+        "frame-src 'self' https: http://localhost:3000",
+        "worker-src 'self' blob:",
+        "script-src 'self' 'unsafe-inline' https://app." + c + " https://widget." + c + " https://cdn." + c,
+        "style-src 'self' 'unsafe-inline'",
+        "style-src-elem 'self' 'unsafe-inline'",
+        "style-src-attr 'unsafe-inline'",
+        "font-src 'self' https://cdn." + c + " https://fonts." + c,
+        "media-src 'self' http://localhost:9000 https://" + d + " https://staging." + d + " https://cdn." + c +
+            " https://files1." + c + " https://files2." + c + " https://files3." + c,
+    };
+    std::string out;
+    for (const auto& dir : directives) {
+        if (!out.empty()) out += "; ";
+        out += dir;
+    }
+    return out;
+}
+
+Result<HostConfig> build_host_config(std::string_view version_text) {
+    auto version = SemVer::parse(version_text);
+    if (!version) return err(version.error());
+    HostConfig c;
+    c.product_name = "Pelzo";
+    c.version_text = std::string(version_text);
+    c.version = *version;
+    c.identifier = "com.pelzo.caisse";
+    c.package_name = "caisse-pelzo";
+    c.authors = "Pelzo Team";
+    c.description = "Pelzo \u2014 Application de caisse NF525";
+
+    WindowConfig main;
+    main.label = "main";
+    main.page = "index.html";
+    main.title = "Pelzo";
+    main.width = 1200;
+    main.height = 800;
+    main.maximized = true;
+    c.windows.push_back(main);
+
+    c.content_security_policy = content_security_policy_string(CAISSE_SUPPORT_CHAT_HOST, CAISSE_DOCUMENT_STORAGE_HOST);
+    c.updater.endpoints = {std::string(CAISSE_RELEASES_BASE) + "/latest.json"};
+    c.updater.pubkey = CAISSE_UPDATE_PUBKEY;
+    c.updater.windows_install_mode = "passive";
+    c.build_id = CAISSE_BUILD_ID;
+    c.release_channel = CAISSE_RELEASE_CHANNEL;
+    return c;
+}
+
+}  // namespace caisse

@@ -1,0 +1,835 @@
+#include "framework/app.hpp"
+
+#include <gtk/gtk.h>
+#include <sodium.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/csp.hpp"
+#include "framework/gobject_ptr.hpp"
+#include "framework/log.hpp"
+#include "framework/serving.hpp"
+
+namespace caisse::framework {
+
+namespace {
+
+constexpr const char* kScheme = "caisse";
+constexpr const char* kOrigin = "caisse://localhost";
+constexpr const char* kHandlerName = "caisse";
+
+std::vector<std::string>& saved_argv() {
+    static std::vector<std::string> argv;
+    return argv;
+}
+
+std::filesystem::path xdg_dir(const char* var, const char* fallback_under_home) {
+    if (const char* v = std::getenv(var); v && *v) return v;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/tmp") / fallback_under_home;
+}
+
+bool is_local_uri(const char* uri) {
+    if (!uri) return false;
+    const std::string_view u(uri);
+    const std::string_view origin(kOrigin);
+    return u.substr(0, origin.size()) == origin && (u.size() == origin.size() || u[origin.size()] == '/');
+}
+
+std::string js_string(const std::string& s) { return Json(s).dump(); }
+
+bool same_key(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+Runtime& shared_runtime() {
+    static Runtime runtime(2, 4);
+    return runtime;
+}
+
+void remember_command_line(int argc, char** argv) {
+    auto& v = saved_argv();
+    v.assign(argv, argv + argc);
+}
+
+std::filesystem::path app_config_dir(const std::string& identifier) {
+    return xdg_dir("XDG_CONFIG_HOME", ".config") / identifier;
+}
+
+std::filesystem::path app_data_dir(const std::string& identifier) {
+    return xdg_dir("XDG_DATA_HOME", ".local/share") / identifier;
+}
+
+const std::string& bridge_run_key() {
+    static const std::string key = [] {
+        unsigned char bytes[32];
+        randombytes_buf(bytes, sizeof bytes);
+        char hex[65];
+        sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+        sodium_memzero(bytes, sizeof bytes);
+        return std::string(hex);
+    }();
+    return key;
+}
+
+std::string bridge_script(const std::string& key) {
+    // The key lives only in this closure: other frames and other origins never
+    // see it, and the host refuses messages without it.
+    return R"JS((function () {
+  if (window.__CAISSE_SHELL__) return;
+  var KEY = )JS" + js_string(key) + R"JS(;
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
+  var listeners = new Map();
+  function post(cmd, args) {
+    if (!handler) return Promise.reject("bridge unavailable");
+    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (r) {
+      if (r && r.ok === true) return r.value === undefined ? null : r.value;
+      throw r && typeof r.error === "string" ? r.error : "bridge error";
+    });
+  }
+  var shell = {
+    invoke: function (cmd, args) {
+      try { return post(cmd, args); } catch (e) { return Promise.reject(String(e)); }
+    },
+    listen: function (event, fn) {
+      var name = String(event);
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      listeners.get(name).add(fn);
+      return Promise.resolve(function () {
+        var set = listeners.get(name);
+        if (set) set.delete(fn);
+      });
+    }
+  };
+  Object.defineProperty(shell, "__deliver", {
+    value: function (event, payload) {
+      var set = listeners.get(event);
+      if (!set) return;
+      Array.from(set).forEach(function (fn) {
+        try { fn(payload); } catch (e) { setTimeout(function () { throw e; }); }
+      });
+    }
+  });
+  Object.freeze(shell);
+  Object.defineProperty(window, "__CAISSE_SHELL__", { value: shell, writable: false, configurable: false, enumerable: false });
+})();
+)JS";
+}
+
+// ---------------------------------------------------------------------------
+
+struct WindowRecord {
+    Application::Impl* impl = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;  // owned by GTK's toplevel list
+    WebKitWebView* view = nullptr;
+    GObjectPtr<WebKitUserContentManager> ucm;
+    WindowState live;
+    bool remembered = false;
+};
+
+struct Application::Impl {
+    Application* app = nullptr;
+    std::vector<std::unique_ptr<Bridge>> bridges;
+    std::map<std::string, Bridge*, std::less<>> bridge_by_name;
+    std::vector<WindowListener> listeners;
+    SetupHook setup;
+    CommandHandler invoke;
+    PermissionCheck permissions;
+    GObjectPtr<WebKitWebContext> context;
+    std::map<std::string, std::unique_ptr<WindowRecord>> windows;
+    std::unique_ptr<WindowStateStore> window_state;
+    guint save_timer = 0;
+    bool automation = false;
+    bool loop_started = false;
+
+    WindowRecord* find(const std::string& label) const {
+        auto it = windows.find(label);
+        return it == windows.end() ? nullptr : it->second.get();
+    }
+    void fire(const std::string& label, WindowEvent e) {
+        for (auto& l : listeners) l(*app, label, e);
+    }
+    Result<WindowRecord*> open_window(const WebviewWindowOptions& options, bool maximized);
+    void schedule_state_save();
+};
+
+namespace {
+
+// ---- main-thread hand-off --------------------------------------------------
+
+gboolean run_posted(gpointer data) {
+    auto* f = static_cast<std::function<void()>*>(data);
+    (*f)();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// ---- the page scheme ---------------------------------------------------------
+
+void finish_bytes(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
+                  const std::string& policy) {
+    auto* holder = new std::string(std::move(bytes));
+    GBytes* gbytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
+                                                [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
+    const gssize length = static_cast<gssize>(g_bytes_get_size(gbytes));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(gbytes));
+    g_bytes_unref(gbytes);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<Application::Impl*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto file = serve_window_request(impl->app->assets(), path ? path : "");
+    if (!file) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    std::string policy;
+    if (file->content_type == "text/html") {
+        auto page = apply_content_security_policy(file->key, std::move(file->bytes));
+        file->bytes = std::move(page.html);
+        policy = std::move(page.policy);
+    }
+    finish_bytes(request, std::move(file->bytes), file->content_type, policy);
+}
+
+// ---- the command bridge ------------------------------------------------------
+
+// Replies are built in a context of our own: the message's context belongs to
+// WebKit and may be gone by the time a task answers.
+JSCContext* reply_context() {
+    static JSCContext* ctx = jsc_context_new();
+    return ctx;
+}
+
+void reply_json(WebKitScriptMessageReply* reply, const Json& envelope) {
+    JSCContext* ctx = reply_context();
+    const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(ctx, text.c_str());
+    if (!value) value = jsc_value_new_null(ctx);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+Responder make_responder(WebKitScriptMessageReply* reply) {
+    struct Pending {
+        WebKitScriptMessageReply* reply;
+        ~Pending() { webkit_script_message_reply_unref(reply); }
+    };
+    auto pending = std::make_shared<Pending>(Pending{webkit_script_message_reply_ref(reply)});
+    return Responder(
+        [pending](Json value) {
+            Application::post_main([pending, value = std::move(value)] {
+                reply_json(pending->reply, Json{{"ok", true}, {"value", value}});
+            });
+        },
+        [pending](std::string error) {
+            Application::post_main([pending, error = std::move(error)] {
+                reply_json(pending->reply, Json{{"ok", false}, {"error", error}});
+            });
+        });
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    // Only pages the host served itself, carrying this run's key, reach a command.
+    const bool local = is_local_uri(webkit_web_view_get_uri(record->view));
+    char* raw = jsc_value_to_json(message, 0);
+    Json msg = raw ? Json::parse(raw, nullptr, false) : Json();
+    g_free(raw);
+    const Json* key = msg.is_object() && msg.contains("key") ? &msg["key"] : nullptr;
+    if (!local || !key || !key->is_string() ||
+        !same_key(key->get_ref<const std::string&>(), bridge_run_key()) ||
+        !msg.contains("cmd") || !msg["cmd"].is_string()) {
+        reply_json(reply, Json{{"ok", false}, {"error", "bridge call refused"}});
+        return TRUE;
+    }
+    std::string cmd = msg["cmd"].get<std::string>();
+    Json args = msg.contains("args") ? msg["args"] : Json::object();
+    Responder respond = make_responder(reply);
+
+    if (cmd.find('.') == std::string::npos) {
+        CommandCall call{cmd, std::move(args), record->label, respond};
+        if (!record->impl->invoke || !record->impl->invoke(call)) {
+            respond.reject("command " + cmd + " not found");
+        }
+        return TRUE;
+    }
+
+    auto* impl = record->impl;
+    if (!impl->permissions) {
+        respond.reject("Command " + cmd + " not allowed by ACL");
+        return TRUE;
+    }
+    auto scopes = impl->permissions(cmd, record->label, local);
+    if (!scopes) {
+        respond.reject(scopes.error());
+        return TRUE;
+    }
+    const std::string bridge_name = cmd.substr(0, cmd.find('.'));
+    BridgeCall call{cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond};
+    if (auto it = impl->bridge_by_name.find(bridge_name); it != impl->bridge_by_name.end()) {
+        it->second->handle(std::move(call));
+    } else {
+        impl->app->handle_framework_call(bridge_name, std::move(call));
+    }
+    return TRUE;
+}
+
+// ---- window signals ------------------------------------------------------------
+
+void track_geometry(WindowRecord* r) {
+    GtkWindow* w = GTK_WINDOW(r->window);
+    if (!r->live.maximized && !r->live.fullscreen) {
+        gtk_window_get_size(w, &r->live.width, &r->live.height);
+        gtk_window_get_position(w, &r->live.x, &r->live.y);
+        r->live.has_position = true;
+    }
+    r->live.visible = gtk_widget_get_visible(r->window);
+    r->live.decorated = gtk_window_get_decorated(w);
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    const int old_w = r->live.width, old_h = r->live.height, old_x = r->live.x, old_y = r->live.y;
+    track_geometry(r);
+    if (r->live.width != old_w || r->live.height != old_h) r->impl->fire(r->label, WindowEvent::resized);
+    if (r->live.x != old_x || r->live.y != old_y) r->impl->fire(r->label, WindowEvent::moved);
+    if (r->remembered) r->impl->schedule_state_save();
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    r->live.maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    r->live.fullscreen = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if (r->remembered) r->impl->schedule_state_save();
+    return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    r->impl->fire(r->label, WindowEvent::close_requested);
+    return FALSE;  // the close goes ahead
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    r->impl->fire(r->label, WindowEvent::focused);
+    return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    r->impl->fire(r->label, WindowEvent::unfocused);
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    Application::Impl* impl = r->impl;
+    const std::string label = r->label;
+    if (r->remembered && impl->window_state) {
+        impl->window_state->put(label, r->live);
+        impl->window_state->save();
+    }
+    // Forget the window first: listeners see the remaining ones only.
+    std::unique_ptr<WindowRecord> owned = std::move(impl->windows[label]);
+    impl->windows.erase(label);
+    impl->fire(label, WindowEvent::destroyed);
+    if (impl->windows.empty() && impl->loop_started) gtk_main_quit();
+}
+
+// The page (or an automation session) asked to close its view: the window goes.
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    gtk_widget_destroy(r->window);
+}
+
+[[maybe_unused]] WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    auto* impl = static_cast<Application::Impl*>(data);
+    WindowRecord* main = impl->find("main");
+    return main ? main->view : nullptr;
+}
+
+[[maybe_unused]] void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* impl = static_cast<Application::Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, impl->app->config().product_name.c_str());
+    webkit_application_info_set_version(info, impl->app->config().version.major, impl->app->config().version.minor,
+                                        impl->app->config().version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void Application::Impl::schedule_state_save() {
+    if (save_timer) return;
+    save_timer = g_timeout_add(
+        800,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<Impl*>(data);
+            self->save_timer = 0;
+            for (auto& [label, r] : self->windows) {
+                if (r->remembered && self->window_state) self->window_state->put(label, r->live);
+            }
+            if (self->window_state) self->window_state->save();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions& o, bool maximized) {
+    if (windows.count(o.label)) return err("a window labelled " + o.label + " already exists");
+    auto record = std::make_unique<WindowRecord>();
+    record->impl = this;
+    record->label = o.label;
+
+    record->ucm = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_with_reply(record->ucm.get(), kHandlerName, nullptr);
+    g_signal_connect(record->ucm.get(), "script-message-with-reply-received::caisse", G_CALLBACK(on_script_message),
+                     record.get());
+    static const char* const allow[] = {"caisse://localhost/*", nullptr};
+    std::string scripts = bridge_script(bridge_run_key());
+    for (const auto& b : bridges) scripts += b->page_script();
+    WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(record->ucm.get(), script);
+    webkit_user_script_unref(script);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    const bool controlled = automation && o.label == "main";
+    record->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                                "user-content-manager", record->ucm.get(), "settings", settings,
+                                                "is-controlled-by-automation", controlled ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    record->window = window;
+    GtkWindow* w = GTK_WINDOW(window);
+    gtk_window_set_title(w, o.title.c_str());
+    gtk_window_set_resizable(w, o.resizable);
+    gtk_window_set_decorated(w, o.decorations);
+    gtk_window_set_keep_above(w, o.always_on_top);
+    gtk_window_set_skip_taskbar_hint(w, o.skip_taskbar);
+    gtk_window_set_accept_focus(w, o.focus);
+    const Size size = o.size.value_or(Size{800, 600});
+    gtk_window_set_default_size(w, size.width, size.height);
+    record->live.width = size.width;
+    record->live.height = size.height;
+    if (o.position) gtk_window_move(w, o.position->x, o.position->y);
+    record->live.decorated = o.decorations;
+
+    record->remembered = window_state && window_state->accepts(o.label);
+    bool max = maximized, full = o.fullscreen, visible = o.visible;
+    if (record->remembered) {
+        if (auto s = window_state->get(o.label)) {
+            const unsigned f = window_state->flags();
+            if (f & kStateSize) {
+                gtk_window_set_default_size(w, s->width, s->height);
+                record->live.width = s->width;
+                record->live.height = s->height;
+            }
+            if ((f & kStatePosition) && s->has_position) gtk_window_move(w, s->x, s->y);
+            if (f & kStateMaximized) max = s->maximized;
+            if (f & kStateFullscreen) full = s->fullscreen;
+            if (f & kStateDecorations) gtk_window_set_decorated(w, s->decorated);
+            if (f & kStateVisible) visible = s->visible;
+        }
+    }
+    if (max) gtk_window_maximize(w);
+    if (full) gtk_window_fullscreen(w);
+
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), record.get());
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), record.get());
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), record.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), record.get());
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), record.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record.get());
+    g_signal_connect(record->view, "close", G_CALLBACK(on_view_close), record.get());
+
+    const std::string url = o.url.find("://") != std::string::npos
+                                ? o.url
+                                : std::string(kOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
+    webkit_web_view_load_uri(record->view, url.c_str());
+    gtk_widget_show(GTK_WIDGET(record->view));
+    if (visible) gtk_widget_show(window);
+
+    WindowRecord* raw = record.get();
+    windows[o.label] = std::move(record);
+    return raw;
+}
+
+// ---------------------------------------------------------------------------
+
+AppBuilder& AppBuilder::bridge(std::unique_ptr<Bridge> b) {
+    bridges_.push_back(std::move(b));
+    return *this;
+}
+AppBuilder& AppBuilder::on_window_event(WindowListener l) {
+    listeners_.push_back(std::move(l));
+    return *this;
+}
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+    invoke_ = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::permissions(PermissionCheck check) {
+    permissions_ = std::move(check);
+    return *this;
+}
+AppBuilder& AppBuilder::window_state(WindowStateSettings settings) {
+    window_state_ = std::move(settings);
+    return *this;
+}
+
+Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context) {
+    if (!context.assets) return err("no embedded interface files");
+    if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    return std::unique_ptr<Application>(new Application(std::move(*this), std::move(context)));
+}
+
+Application::Application(AppBuilder&& b, AppContext context)
+    : context_(std::move(context)), state_(std::move(b.state_)), impl_(std::make_unique<Impl>()) {
+    impl_->app = this;
+    impl_->bridges = std::move(b.bridges_);
+    for (auto& br : impl_->bridges) impl_->bridge_by_name.emplace(std::string(br->name()), br.get());
+    impl_->listeners = std::move(b.listeners_);
+    impl_->setup = std::move(b.setup_);
+    impl_->invoke = std::move(b.invoke_);
+    impl_->permissions = std::move(b.permissions_);
+    set_content_security_policy(context_.config.content_security_policy);
+
+    if (b.window_state_) {
+        auto filter = b.window_state_->filter ? b.window_state_->filter : [](const std::string&) { return true; };
+        impl_->window_state = std::make_unique<WindowStateStore>(
+            app_config_dir(context_.config.identifier) / b.window_state_->file_name, filter, b.window_state_->flags);
+    }
+
+    const auto data_dir = app_data_dir(context_.config.identifier) / "webview";
+    const auto cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / context_.config.identifier / "webview";
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    impl_->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager));
+    g_object_unref(manager);
+    WebKitWebContext* ctx = impl_->context.get();
+    webkit_web_context_register_uri_scheme(ctx, kScheme, on_scheme_request, impl_.get(), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+#if defined(CAISSE_AUTOMATION)
+    // Test builds only: WebKitWebDriver sets this variable when it starts us.
+    if (std::getenv("WEBKIT_INSPECTOR_SERVER")) {
+        impl_->automation = true;
+        webkit_web_context_set_automation_allowed(ctx, TRUE);
+        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
+    }
+#endif
+}
+
+Application::~Application() {
+    if (impl_ && impl_->save_timer) g_source_remove(impl_->save_timer);
+}
+
+void Application::run() {
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<Application*>(data);
+            self->impl_->loop_started = true;
+            for (const auto& wc : self->context_.config.windows) {
+                if (!wc.create_at_start) continue;
+                WebviewWindowOptions o;
+                o.label = wc.label;
+                o.url = wc.page;
+                o.title = wc.title;
+                o.size = Size{wc.width, wc.height};
+                o.decorations = wc.decorations;
+                o.fullscreen = wc.fullscreen;
+                o.focus = wc.focus;
+                o.visible = wc.visible;
+                o.resizable = wc.resizable;
+                if (auto r = self->impl_->open_window(o, wc.maximized); !r) {
+                    log_line("framework", "fatal: cannot open window " + wc.label + ": " + r.error());
+                    std::exit(1);
+                }
+            }
+            if (self->impl_->setup) {
+                if (auto r = self->impl_->setup(*self); !r) {
+                    log_line("framework", "fatal: setup hook failed: " + r.error());
+                    std::exit(1);
+                }
+            }
+            if (self->impl_->windows.empty()) gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    gtk_main();
+}
+
+void Application::post_main(std::function<void()> f) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)),
+                               delete_posted);
+}
+
+void Application::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+    post_main([this, label, event, payload] { emit(label, event, payload); });
+}
+
+EmitToWindow Application::event_emitter() {
+    return [this](const std::string& label, const std::string& event, const Json& payload) {
+        emit_to(label, event, payload);
+    };
+}
+
+void Application::emit(const std::string& label, const std::string& event, const Json& payload) {
+    const std::string script = "window.__CAISSE_SHELL__&&window.__CAISSE_SHELL__.__deliver(" + js_string(event) +
+                               "," + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+    for (auto& [l, r] : impl_->windows) {
+        if (!label.empty() && l != label) continue;
+        if (!is_local_uri(webkit_web_view_get_uri(r->view))) continue;
+        webkit_web_view_evaluate_javascript(r->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void Application::restart() {
+    auto args = saved_argv();
+    if (args.empty()) args.push_back("caisse");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    log_line("framework", std::string("fatal: restart failed: ") + std::strerror(errno));
+    std::_Exit(1);
+}
+
+void Application::handle_framework_call(const std::string& bridge, BridgeCall call) {
+    const std::string& op = call.operation;
+    if (bridge == "event" && op == "emit_to") {
+        if (!call.args.contains("target") || !call.args["target"].is_string() || !call.args.contains("event") ||
+            !call.args["event"].is_string()) {
+            call.respond.reject("event.emit_to needs a target label and an event name");
+            return;
+        }
+        emit(call.args["target"].get<std::string>(), call.args["event"].get<std::string>(),
+             call.args.value("payload", Json()));
+        call.respond.resolve(nullptr);
+        return;
+    }
+    if (bridge == "event" && op == "emit") {
+        if (!call.args.contains("event") || !call.args["event"].is_string()) {
+            call.respond.reject("event.emit needs an event name");
+            return;
+        }
+        emit("", call.args["event"].get<std::string>(), call.args.value("payload", Json()));
+        call.respond.resolve(nullptr);
+        return;
+    }
+    if (bridge == "webview" && op == "set_zoom") {
+        const Json& v = call.args.contains("value") ? call.args["value"] : Json();
+        if (!v.is_number()) {
+            call.respond.reject("webview.set_zoom needs a number value");
+            return;
+        }
+        auto r = set_zoom(call.window_label, v.get<double>());
+        r ? call.respond.resolve(nullptr) : call.respond.reject(r.error());
+        return;
+    }
+    if (bridge == "app") {
+        const auto& c = context_.config;
+        if (op == "name") return call.respond.resolve(c.product_name);
+        if (op == "version") return call.respond.resolve(c.version_text);
+        if (op == "identifier") return call.respond.resolve(c.identifier);
+        if (op == "framework_version") return call.respond.resolve(std::string(CAISSE_FRAMEWORK_VERSION));
+        if (op == "bundle_type") return call.respond.resolve("executable");
+    }
+    call.respond.reject("unknown operation " + bridge + "." + op);
+}
+
+// ---- WindowHost -------------------------------------------------------------------
+
+std::vector<std::string> Application::window_labels() const {
+    std::vector<std::string> out;
+    for (const auto& [l, r] : impl_->windows) out.push_back(l);
+    return out;
+}
+
+bool Application::has_window(const std::string& label) const { return impl_->find(label) != nullptr; }
+
+Result<void> Application::create_webview_window(const WebviewWindowOptions& options) {
+    auto r = impl_->open_window(options, false);
+    if (!r) return err(r.error());
+    return {};
+}
+
+namespace {
+Result<WindowRecord*> existing(const Application::Impl& impl, const std::string& label) {
+    WindowRecord* r = impl.find(label);
+    if (!r) return err("window not found: " + label);
+    return r;
+}
+}  // namespace
+
+Result<void> Application::close_window(const std::string& label) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    gtk_window_close(GTK_WINDOW((*r)->window));
+    return {};
+}
+
+Result<void> Application::destroy_window(const std::string& label) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    gtk_widget_destroy((*r)->window);
+    return {};
+}
+
+Result<void> Application::show_window(const std::string& label) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    gtk_widget_show((*r)->window);
+    return {};
+}
+
+Result<void> Application::focus_window(const std::string& label) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    gtk_window_present(GTK_WINDOW((*r)->window));
+    return {};
+}
+
+Result<void> Application::set_position(const std::string& label, Point p) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    gtk_window_move(GTK_WINDOW((*r)->window), p.x, p.y);
+    return {};
+}
+
+Result<void> Application::set_size(const std::string& label, Size s) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    if (s.width <= 0 || s.height <= 0) return err("invalid window size");
+    gtk_window_resize(GTK_WINDOW((*r)->window), s.width, s.height);
+    return {};
+}
+
+Result<void> Application::set_zoom(const std::string& label, double zoom) {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    if (!(zoom > 0.1 && zoom < 10)) return err("invalid zoom level");
+    webkit_web_view_set_zoom_level((*r)->view, zoom);
+    return {};
+}
+
+Result<Json> Application::window_facts(const std::string& label) const {
+    auto r = existing(*impl_, label);
+    if (!r) return err(r.error());
+    GtkWindow* w = GTK_WINDOW((*r)->window);
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(w, &x, &y);
+    gtk_window_get_size(w, &width, &height);
+    const int scale = gtk_widget_get_scale_factor((*r)->window);
+    GdkWindow* gdk = gtk_widget_get_window((*r)->window);
+    const GdkWindowState st = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    return Json{{"label", label},
+                {"title", gtk_window_get_title(w) ? gtk_window_get_title(w) : ""},
+                {"innerPosition", {{"x", x * scale}, {"y", y * scale}}},
+                {"innerSize", {{"width", width * scale}, {"height", height * scale}}},
+                {"scaleFactor", scale},
+                {"maximized", (st & GDK_WINDOW_STATE_MAXIMIZED) != 0},
+                {"minimized", (st & GDK_WINDOW_STATE_ICONIFIED) != 0},
+                {"fullscreen", (st & GDK_WINDOW_STATE_FULLSCREEN) != 0},
+                {"focused", gtk_window_is_active(w) != 0},
+                {"visible", gtk_widget_get_visible((*r)->window) != 0},
+                {"decorated", gtk_window_get_decorated(w) != 0},
+                {"resizable", gtk_window_get_resizable(w) != 0}};
+}
+
+namespace {
+MonitorInfo monitor_info(GdkMonitor* m) {
+    MonitorInfo info;
+    GdkRectangle geo;
+    gdk_monitor_get_geometry(m, &geo);
+    const int scale = gdk_monitor_get_scale_factor(m);
+    const char* model = gdk_monitor_get_model(m);
+    info.name = model ? model : "";
+    info.position = {geo.x * scale, geo.y * scale};
+    info.size = {geo.width * scale, geo.height * scale};
+    info.scale_factor = scale;
+    return info;
+}
+}  // namespace
+
+std::vector<MonitorInfo> Application::monitors() const {
+    std::vector<MonitorInfo> out;
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return out;
+    for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i)
+        out.push_back(monitor_info(gdk_display_get_monitor(d, i)));
+    return out;
+}
+
+std::optional<MonitorInfo> Application::current_monitor(const std::string& label) const {
+    WindowRecord* r = impl_->find(label);
+    GdkDisplay* d = gdk_display_get_default();
+    if (!r || !d) return std::nullopt;
+    GdkWindow* gdk = gtk_widget_get_window(r->window);
+    if (!gdk) return std::nullopt;
+    GdkMonitor* m = gdk_display_get_monitor_at_window(d, gdk);
+    if (!m) return std::nullopt;
+    return monitor_info(m);
+}
+
+std::optional<MonitorInfo> Application::primary_monitor() const {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return std::nullopt;
+    GdkMonitor* m = gdk_display_get_primary_monitor(d);
+    if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
+    if (!m) return std::nullopt;
+    return monitor_info(m);
+}
+
+std::optional<Point> Application::cursor_position() const {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(d);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return std::nullopt;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return Point{x, y};
+}
+
+}  // namespace caisse::framework

@@ -1,0 +1,41 @@
+#include "config.hpp"
+
+#include <gtest/gtest.h>
+
+using caisse::SemVer;
+
+TEST(HostConfig, IdentityAndMainWindow) {
+    auto c = caisse::build_host_config();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->product_name, "Pelzo");
+    EXPECT_EQ(c->identifier, "com.pelzo.caisse");
+    EXPECT_EQ(c->description, "Pelzo \u2014 Application de caisse NF525");
+    ASSERT_EQ(c->windows.size(), 1u);
+    const auto& w = c->windows[0];
+    EXPECT_EQ(w.label, "main");
+    EXPECT_EQ(w.page, "index.html");
+    EXPECT_EQ(w.title, "Pelzo");
+    EXPECT_EQ(w.width, 1200);
+    EXPECT_EQ(w.height, 800);
+    EXPECT_TRUE(w.maximized);
+    EXPECT_EQ(c->updater.endpoints.size(), 1u);
+    EXPECT_EQ(c->updater.windows_install_mode, "passive");
+}
+
+TEST(HostConfig, VersionMustParse) {
+    EXPECT_FALSE(caisse::build_host_config("1.114"));
+    EXPECT_FALSE(caisse::build_host_config("v1.114.0"));
+    EXPECT_TRUE(caisse::build_host_config("1.114.0"));
+}
+
+TEST(SemVer, Ordering) {
+    auto v = [](const char* s) { return *SemVer::parse(s); };
+    EXPECT_LT(compare(v("1.114.0"), v("1.115.0")), 0);
+    EXPECT_GT(compare(v("1.114.1"), v("1.114.0")), 0);
+    EXPECT_EQ(compare(v("1.114.0"), v("1.114.0")), 0);
+    EXPECT_LT(compare(v("1.114.0-2"), v("1.114.0")), 0);
+    EXPECT_GT(compare(v("2.0.0"), v("1.999.999")), 0);
+    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-"}) {
+        EXPECT_FALSE(SemVer::parse(bad)) << bad;
+    }
+}

@@ -1,0 +1,57 @@
+#include "framework/window_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace caisse::framework;
+
+namespace {
+bool is_main(const std::string& l) { return l == "main"; }
+
+std::filesystem::path temp_file(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / ("caisse-ws-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto p = dir / name;
+    std::filesystem::remove(p);
+    return p;
+}
+}  // namespace
+
+TEST(WindowState, OnlyTheMainLabelIsKept) {
+    auto file = temp_file("a.json");
+    WindowState s;
+    s.width = 1000;
+    s.height = 700;
+    s.x = 10;
+    s.y = 20;
+    s.has_position = true;
+    s.maximized = false;
+    {
+        WindowStateStore store(file, is_main);
+        for (const char* label : {"main", "Main", "main ", "customer-display", "identify-1"}) store.put(label, s);
+        ASSERT_TRUE(store.save());
+    }
+    WindowStateStore again(file, is_main);
+    ASSERT_TRUE(again.get("main"));
+    EXPECT_EQ(again.get("main")->width, 1000);
+    EXPECT_EQ(again.get("main")->x, 10);
+    EXPECT_FALSE(again.get("main")->maximized);
+    for (const char* label : {"Main", "main ", "customer-display", "identify-1"}) {
+        EXPECT_FALSE(again.get(label)) << label;
+    }
+}
+
+TEST(WindowState, DamagedOrForeignEntriesAreIgnored) {
+    auto file = temp_file("b.json");
+    {
+        std::ofstream(file) << R"({"main": {"width": -3, "height": 2}, "customer-display": {"width": 5, "height": 5}})";
+    }
+    WindowStateStore store(file, is_main);
+    EXPECT_FALSE(store.get("main"));
+    {
+        std::ofstream(file) << "not json";
+    }
+    WindowStateStore broken(file, is_main);
+    EXPECT_FALSE(broken.get("main"));
+}

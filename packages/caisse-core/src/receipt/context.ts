@@ -1,0 +1,119 @@
+import { DOCUMENT_LABELS, type DocumentLabels } from "../labels/document-labels";
+import { legalProfileFor, type LegalProfile } from "../legal/profiles";
+import { isDocumentLocale, type DocumentLocale } from "../locale";
+import { formatAmount, formatAmountPlain, formatPercent } from "../money/format";
+
+export interface TrainingMarking {
+  marking: readonly string[];
+  supervisorLine: string;
+}
+
+/** What a layout knows about the shop and the language, built once per receipt. */
+export interface ReceiptContext {
+  pack: LegalProfile;
+  countryCode: string;
+  legalCountryCode: string;
+  locale: DocumentLocale;
+  tag: string;
+  currency: string;
+  timezone: string;
+  common: DocumentLabels;
+  /** Present only during a training session. */
+  training?: TrainingMarking;
+}
+
+export interface ReceiptContextSource {
+  legal_country_code?: string | null;
+  document_locale?: string | null;
+  currency?: string | null;
+  timezone?: string | null;
+}
+
+function platformKnowsTag(tag: string): boolean {
+  try {
+    return new Intl.DateTimeFormat(tag).resolvedOptions().locale === tag;
+  } catch {
+    return false;
+  }
+}
+
+function isUsableTimeZone(zone: string): boolean {
+  try {
+    new Intl.DateTimeFormat("en", { timeZone: zone });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function languageTag(locale: DocumentLocale, profile: LegalProfile): string {
+  if (profile.code === "") return locale === "en" ? "en-GB" : locale;
+  const tag = `${locale}-${profile.code}`;
+  if (locale === "en") return platformKnowsTag(tag) ? tag : "en-GB";
+  return tag;
+}
+
+export function receiptContext(source: ReceiptContextSource): ReceiptContext {
+  const pack = legalProfileFor(source.legal_country_code);
+  const locale: DocumentLocale = isDocumentLocale(source.document_locale)
+    ? source.document_locale
+    : (pack.officialLocales[0] ?? "fr");
+  const shopCountry = typeof source.legal_country_code === "string" ? source.legal_country_code.trim() : "";
+  // A time zone the platform does not know would make every date helper throw;
+  // the profile's zone is the better guess.
+  const zone = typeof source.timezone === "string" ? source.timezone.trim() : "";
+  const currency = typeof source.currency === "string" ? source.currency.trim().toUpperCase() : "";
+  return {
+    pack,
+    countryCode: pack.code,
+    legalCountryCode: shopCountry !== "" ? shopCountry.toUpperCase() : pack.code,
+    locale,
+    tag: languageTag(locale, pack),
+    currency: currency !== "" ? currency : pack.defaults.currency,
+    timezone: zone !== "" && isUsableTimeZone(zone) ? zone : pack.defaults.timezone,
+    common: DOCUMENT_LABELS[locale],
+  };
+}
+
+export function formatReceiptMoney(ctx: ReceiptContext, cents: number): string {
+  return formatAmount(cents, ctx.currency, ctx.tag);
+}
+
+export function formatReceiptAmount(ctx: ReceiptContext, cents: number): string {
+  return formatAmountPlain(cents, ctx.currency, ctx.tag);
+}
+
+export function formatReceiptPercent(ctx: ReceiptContext, percent: number): string {
+  return formatPercent(percent, ctx.tag);
+}
+
+type Instant = Date | number | string;
+
+function toDate(instant: Instant): Date {
+  return instant instanceof Date ? instant : new Date(instant);
+}
+
+function plainSpaces(text: string): string {
+  return text.replace(/[\u00A0\u202F]/g, " ");
+}
+
+function dateTimeFormat(ctx: ReceiptContext, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  try {
+    return new Intl.DateTimeFormat(ctx.tag, { ...options, timeZone: ctx.timezone });
+  } catch {
+    // A context built by hand may carry a zone the platform does not know.
+    return new Intl.DateTimeFormat(ctx.tag, { ...options, timeZone: "UTC" });
+  }
+}
+
+/** Day, month and year of the instant in the shop's time zone (French: 21/03/2025). */
+export function formatReceiptDate(ctx: ReceiptContext, instant: Instant): string {
+  const format = dateTimeFormat(ctx, { day: "2-digit", month: "2-digit", year: "numeric" });
+  return plainSpaces(format.format(toDate(instant)));
+}
+
+/** Hour and minute of the instant in the shop's time zone (French: 14:05). */
+export function formatReceiptTime(ctx: ReceiptContext, instant: Instant): string {
+  const format = dateTimeFormat(ctx, { hour: "2-digit", minute: "2-digit" });
+  return plainSpaces(format.format(toDate(instant)));
+}
