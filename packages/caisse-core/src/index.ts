@@ -67,6 +67,7 @@ export {
   formatReceiptTime,
   receiptContext,
   type ReceiptContext,
+  type Instant,
   type ReceiptContextSource,
   type TrainingMarking,
 } from "./receipt/context";
@@ -75,3 +76,57 @@ export { ReceiptRowBuilder, trainingBandLines } from "./receipt/builder";
 
 export { encodePrinterText } from "./escpos/charset";
 export { buildCodeTableProbe, buildReceiptBytes, type EncoderOptions } from "./escpos/encoder";
+
+export { GIFT_CARD_COPY, RECEIPT_LABELS, TRAINING_LABELS, type GiftCardCopy, type ReceiptLabels, type TrainingLabels } from "./receipt/labels";
+export { printedNumber, trainingMarking } from "./receipt/training";
+export {
+  legalBlock,
+  legalFormSuffix,
+  registrationLines,
+  shopDisplayName,
+  shopLegalLines,
+  type LegalLines,
+  type LegalLinesOptions,
+  type ShopLegal,
+} from "./receipt/shop-legal";
+export { vatLetters, vatSummaryWithStoredValue, type VatBreakdownLine } from "./receipt/vat-summary";
+export {
+  adjustmentLabel,
+  conditionLabel,
+  groupPacks,
+  lastValidDay,
+  lineDiscountLabel,
+  mergePackComponents,
+  paymentLabel,
+  priceRuleLines,
+  type ItemCondition,
+  type PackKeyReaders,
+  type PriceRuleOptions,
+  type PricedLine,
+  type ReceiptItem,
+  type TicketAdjustment,
+} from "./receipt/line-texts";
+export { footerRows, receiptBarcodeRow, shopHeaderRows, vatTableRows, type BarcodeDocument } from "./receipt/sections";
+
+export {
+  saleReceiptRows,
+  type ReceiptLine,
+  type ReceiptPack,
+  type ReceiptPayment,
+  type SaleReceiptDocument,
+} from "./layouts/sale-receipt";
+export { giftCardSlipRows, type GiftCardSlipCard, type GiftCardSlipDocument } from "./layouts/gift-card-slip";
+export { testPageRows } from "./layouts/test-page";
+export {
+  giftCardSlipFor,
+  receiptContextFor,
+  sampleReceiptDocument,
+  shopLegalFor,
+  shopSampleReceiptRows,
+  type CompanyIdentity,
+  type DocumentSettings,
+  type EstablishmentLegal,
+  type ReceiptSession,
+  type SampleReceiptPart,
+  type Translator,
+} from "./layouts/shop-receipts";

@@ -53,9 +53,11 @@ struct HostConfig {
     std::string release_channel;
 };
 
+inline constexpr std::string_view kHostVersion = "1.114.0";
+
 // The one fixed configuration, from compiled-in values and build settings.
 // Fails only when the version does not parse.
-Result<HostConfig> build_host_config(std::string_view version_text = "1.114.0");
+Result<HostConfig> build_host_config(std::string_view version_text = kHostVersion);
 
 // The policy string: ten directives in their fixed order, "; " between them.
 std::string content_security_policy_string(std::string_view support_chat_host, std::string_view document_host);

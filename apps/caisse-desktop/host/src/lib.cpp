@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "boot_watchdog.hpp"
 #include "bridges/os_info.hpp"
 #include "bridges/process.hpp"
 #include "config.hpp"
@@ -15,6 +16,10 @@
 #include "permissions.hpp"
 #include "terminal_keys/commands.hpp"
 #include "terminal_keys/credential_store.hpp"
+#include "updater/bridge.hpp"
+#include "updater/force_update.hpp"
+#include "updater/install.hpp"
+#include "updater/settings.hpp"
 
 namespace caisse {
 
@@ -27,7 +32,19 @@ void on_main_window_destroyed(framework::Application& app, const std::string& la
     }
 }
 
-Result<void> spawn_boot_watchdog_hook(framework::Application&) { return {}; }
+namespace {
+
+// The running application, for the few callbacks that outlive their builder
+// (restart, host events from the runtime's threads). Set once in run().
+framework::Application* running_app = nullptr;
+updater::ForceUpdateDeps* force_update_deps = nullptr;
+
+}  // namespace
+
+Result<void> spawn_boot_watchdog_hook(framework::Application& app) {
+    if (force_update_deps) spawn_boot_watchdog(app.runtime(), *force_update_deps, FRONTEND_READY);
+    return {};
+}
 
 namespace {
 
@@ -69,10 +86,21 @@ framework::AppContext build_context_on_thread() {
     return std::move(*job.context);
 }
 
+// What the commands work with; lives as long as the process.
 struct Services {
     std::unique_ptr<terminal_keys::CredentialStore> credentials = terminal_keys::make_secret_service_store();
     terminal_keys::TerminalKeyStore keys{*credentials};
+    updater::LinuxInstallerLauncher installer;
 };
+
+void emit_from_anywhere(const std::string& label, const std::string& event, const Json& payload) {
+    if (running_app) running_app->emit_to(label, event, payload);
+}
+
+[[noreturn]] void restart_from(const std::filesystem::path& executable) {
+    if (running_app) running_app->restart(executable);
+    std::_Exit(1);
+}
 
 }  // namespace
 
@@ -81,14 +109,20 @@ void run() {
     // containers and on some GPUs; an explicit setting wins.
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 
-    auto services = std::make_shared<Services>();
+    // Kept for the whole process: the watchdog thread and tasks may outlive run().
+    static Services* services = new Services();
+    framework::Runtime& runtime = framework::shared_runtime();
     framework::AppBuilder builder;
-    framework::Application* app_ptr = nullptr;
 
     // Bridges, in registration order.
     builder.bridge(std::make_unique<bridges::OsInfoBridge>());
-    // shell, file system, opener, HTTP, SQL, updater: their slots follow here.
-    builder.bridge(std::make_unique<bridges::ProcessBridge>([&app_ptr] { app_ptr->restart(); }));
+    // shell, file system, opener, HTTP, SQL: their slots follow here.
+    auto updater_bridge = std::make_unique<updater::UpdaterBridge>(
+        runtime, updater::configured_updater_settings(std::string(kHostVersion)), emit_from_anywhere,
+        services->installer, restart_from);
+    force_update_deps = &updater_bridge->force_update_deps();
+    builder.bridge(std::move(updater_bridge));
+    builder.bridge(std::make_unique<bridges::ProcessBridge>([] { restart_from("/proc/self/exe"); }));
     builder.window_state({is_main_window, framework::kStateAll, ".window-state.json"});
 
     builder.on_window_event(on_main_window_destroyed);
@@ -96,16 +130,21 @@ void run() {
     builder.permissions(check_permission);
 
     CommandServices commands;
-    commands.terminal_keys = [services](const framework::CommandCall& call) {
+    commands.terminal_keys = [](const framework::CommandCall& call) {
         return terminal_keys::run_terminal_key_command(call.name, call.args, services->keys);
     };
-    auto dispatcher = std::make_shared<Dispatcher>(framework::shared_runtime(), std::move(commands));
+    commands.retry_update_now = [](const framework::CommandCall&) -> framework::asio::awaitable<Result<Json>> {
+        Result<bool> r = co_await updater::force_update(*force_update_deps);
+        if (!r) co_return err(std::move(r).error());
+        co_return Json(*r);
+    };
+    auto dispatcher = std::make_shared<Dispatcher>(runtime, std::move(commands));
     builder.invoke_handler([dispatcher](framework::CommandCall& call) { return dispatcher->invoke_handler(call); });
 
     framework::AppContext context = build_context_on_thread();
     auto app = builder.build(std::move(context));
     if (!app) fatal("the application could not run: " + app.error());
-    app_ptr = app->get();
+    running_app = app->get();
     (*app)->run();
 }
 

@@ -3,7 +3,7 @@ import { formatStoredValueCode } from "../sales/stored-value";
 import { codePointLength } from "../text/codepoints";
 import { printableText } from "../text/printable";
 import { ReceiptRowBuilder } from "../receipt/builder";
-import { formatReceiptDate, formatReceiptMoney, formatReceiptTime, type ReceiptContext } from "../receipt/context";
+import { formatReceiptDate, formatReceiptMoney, formatReceiptTime, type Instant, type ReceiptContext } from "../receipt/context";
 import { GIFT_CARD_COPY, RECEIPT_LABELS } from "../receipt/labels";
 import { lastValidDay } from "../receipt/line-texts";
 import type { PaperGeometry } from "../receipt/paper";
@@ -12,8 +12,6 @@ import { shopHeaderRows } from "../receipt/sections";
 import { legalBlock, type ShopLegal } from "../receipt/shop-legal";
 import { centreText, wrapText } from "../receipt/text";
 import { printedNumber } from "../receipt/training";
-
-type Instant = Date | number | string;
 
 export interface GiftCardSlipCard {
   code: string;

@@ -76,7 +76,7 @@ export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry):
   const G = GIFT_CARD_COPY[ctx.locale];
   const t = printableText;
   const money = (cents: number): string => printableText(formatReceiptMoney(ctx, cents));
-  const indented = (text: string, width = n - 2): string => "  " + padRight(text, width);
+  const indented = (text: string): string => "  " + padRight(text, n - 2);
 
   b.trainingBand();
 

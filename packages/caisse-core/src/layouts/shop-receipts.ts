@@ -1,5 +1,4 @@
-import { legalProfileFor } from "../legal/profiles";
-import { formatReceiptDate, formatReceiptTime, receiptContext, type ReceiptContext } from "../receipt/context";
+import { formatReceiptDate, formatReceiptTime, receiptContext, type Instant, type ReceiptContext } from "../receipt/context";
 import { paymentLabel } from "../receipt/line-texts";
 import type { PaperGeometry } from "../receipt/paper";
 import type { ReceiptRow } from "../receipt/row";
@@ -9,8 +8,6 @@ import type { VatBreakdownLine } from "../receipt/vat-summary";
 import { vatFromTtc } from "../vat/breakdown";
 import { giftCardSlipRows, type GiftCardSlipCard } from "./gift-card-slip";
 import { saleReceiptRows, type ReceiptLine, type SaleReceiptDocument } from "./sale-receipt";
-
-type Instant = Date | number | string;
 
 /** The company identity (GET /company), as far as receipts read it. */
 export interface CompanyIdentity {
@@ -210,9 +207,4 @@ export function giftCardSlipFor(
     },
     paper,
   );
-}
-
-// Kept for callers that only hold a country code and want the sample's rates.
-export function previewRatesFor(countryCode: string | null | undefined): readonly [number, number] {
-  return legalProfileFor(countryCode).vat.previewRates;
 }

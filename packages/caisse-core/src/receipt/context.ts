@@ -87,7 +87,8 @@ export function formatReceiptPercent(ctx: ReceiptContext, percent: number): stri
   return formatPercent(percent, ctx.tag);
 }
 
-type Instant = Date | number | string;
+/** A moment: a Date, milliseconds since the epoch, or an ISO 8601 text. */
+export type Instant = Date | number | string;
 
 function toDate(instant: Instant): Date {
   return instant instanceof Date ? instant : new Date(instant);

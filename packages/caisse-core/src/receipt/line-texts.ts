@@ -1,6 +1,6 @@
 import { lineDisplayName, type NamedLine } from "../sales/line-name";
 import { PAYMENT_SCHEMES, type PaymentMethod } from "../sales/payments";
-import { formatReceiptMoney, formatReceiptPercent, type ReceiptContext } from "./context";
+import { formatReceiptMoney, formatReceiptPercent, type Instant, type ReceiptContext } from "./context";
 
 export type ItemCondition = "new" | "used" | "refurbished";
 
@@ -131,7 +131,7 @@ export function paymentLabel(
 }
 
 /** The last instant a card is valid: one millisecond before it expires, so a midnight expiry prints the day before. */
-export function lastValidDay(instant: Date | number | string): Date {
+export function lastValidDay(instant: Instant): Date {
   const ms = instant instanceof Date ? instant.getTime() : new Date(instant).getTime();
   return new Date(ms - 1);
 }

@@ -48,10 +48,10 @@ function isStandard(treatment: VatTreatment | null | undefined): boolean {
 export class VatBreakdown {
   readonly rows: VatRateRow[] = [];
   readonly exempt_rows: VatExemptRow[] = [];
-  readonly has_margin: boolean = false;
-  readonly margin_ttc_cents: number = 0;
-  readonly has_stored_value: boolean = false;
-  readonly stored_value_ttc_cents: number = 0;
+  readonly has_margin: boolean;
+  readonly margin_ttc_cents: number;
+  readonly has_stored_value: boolean;
+  readonly stored_value_ttc_cents: number;
   readonly ht_cents: number;
   readonly vat_cents: number;
   readonly margin_only: boolean;

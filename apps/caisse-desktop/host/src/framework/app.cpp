@@ -286,7 +286,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return TRUE;
     }
     const std::string bridge_name = cmd.substr(0, cmd.find('.'));
-    BridgeCall call{cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond};
+    BridgeCall call{cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond,
+                    impl->app};
     if (auto it = impl->bridge_by_name.find(bridge_name); it != impl->bridge_by_name.end()) {
         it->second->handle(std::move(call));
     } else {
@@ -424,7 +425,9 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    const bool controlled = automation && o.label == "main";
+    // In a test build every view is visible to the automation session, so
+    // tests can switch to windows the page opened.
+    const bool controlled = automation;
     record->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                                 "user-content-manager", record->ucm.get(), "settings", settings,
                                                 "is-controlled-by-automation", controlled ? TRUE : FALSE, nullptr));
@@ -624,13 +627,13 @@ void Application::emit(const std::string& label, const std::string& event, const
     }
 }
 
-void Application::restart() {
+void Application::restart(const std::filesystem::path& executable) {
     auto args = saved_argv();
     if (args.empty()) args.push_back("caisse");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(executable.c_str(), argv.data());
     log_line("framework", std::string("fatal: restart failed: ") + std::strerror(errno));
     std::_Exit(1);
 }

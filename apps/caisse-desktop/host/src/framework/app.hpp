@@ -113,7 +113,8 @@ public:
     EmitToWindow event_emitter();
 
     // Re-executes the program with its own arguments; does not return.
-    [[noreturn]] void restart();
+    // `executable` defaults to the running one.
+    [[noreturn]] void restart(const std::filesystem::path& executable = "/proc/self/exe");
     // The page-callable operations that are the framework's own.
     void handle_framework_call(const std::string& command, BridgeCall call);
 

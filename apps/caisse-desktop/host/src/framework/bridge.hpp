@@ -6,6 +6,7 @@
 
 #include "framework/command.hpp"
 #include "framework/json.hpp"
+#include "framework/window_host.hpp"
 
 namespace caisse::framework {
 
@@ -25,6 +26,8 @@ struct BridgeCall {
     // The matching grant's scope and the bridge's global scope, when present.
     std::vector<Scope> scopes;
     Responder respond;
+    // The application's windows; set by the framework for every call.
+    WindowHost* windows = nullptr;
 };
 
 // A framework extension: page-callable operations, and optionally a script

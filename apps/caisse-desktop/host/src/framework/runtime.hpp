@@ -15,6 +15,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -46,40 +47,55 @@ public:
 
     // Runs `f` on the blocking pool and resumes the awaiting coroutine on its
     // own executor with the result. Exceptions are rethrown in the coroutine.
+    //
+    // g++ 12 destroys the captures of a lambda written inside a co_await
+    // expression twice. Name the job first, then await it:
+    //     auto job = [text] { ... };
+    //     auto r = co_await runtime.run_blocking(std::move(job));
     template <class F>
-    asio::awaitable<std::invoke_result_t<F>> run_blocking(F f) {
-        using R = std::invoke_result_t<F>;
-        static_assert(!std::is_void_v<R>, "return a value (Result<void> for no value)");
-        auto out = co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                                 void(std::exception_ptr, std::optional<R>)>(
-            [this, f = std::move(f)](auto handler) mutable {
-                auto ex = asio::get_associated_executor(handler, io_.get_executor());
-                asio::post(pool_, [f = std::move(f), handler = std::move(handler), ex]() mutable {
-                    std::exception_ptr ep;
-                    std::optional<R> r;
-                    try {
-                        r.emplace(f());
-                    } catch (...) {
-                        ep = std::current_exception();
-                    }
-                    asio::post(ex, [handler = std::move(handler), ep, r = std::move(r)]() mutable {
-                        std::move(handler)(ep, std::move(r));
-                    });
-                });
-            },
-            asio::use_awaitable);
-        co_return std::move(*out);
+    asio::awaitable<std::invoke_result_t<std::decay_t<F>>> run_blocking(F&& f) {
+        return run_shared_job(std::make_shared<std::decay_t<F>>(std::forward<F>(f)));
     }
 
     // Blocks a thread that is not one of the runtime's until `a` completes on
     // the runtime (the boot watchdog does this).
     template <class T>
     T block_on(asio::awaitable<T> a) {
-        auto fut = asio::co_spawn(io_, std::move(a), asio::use_future);
-        return fut.get();
+        // use_future needs a default-constructible value: carry it in an optional.
+        auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+            co_return std::optional<T>(co_await std::move(inner));
+        };
+        auto fut = asio::co_spawn(io_, wrapped(std::move(a)), asio::use_future);
+        return std::move(*fut.get());
     }
+    void block_on(asio::awaitable<void> a) { asio::co_spawn(io_, std::move(a), asio::use_future).get(); }
 
 private:
+    template <class F>
+    asio::awaitable<std::invoke_result_t<F>> run_shared_job(std::shared_ptr<F> job) {
+        using R = std::invoke_result_t<F>;
+        static_assert(!std::is_void_v<R>, "return a value (Result<void> for no value)");
+        auto initiation = [this, job](auto handler) {
+            auto ex = asio::get_associated_executor(handler, io_.get_executor());
+            asio::post(pool_, [job, handler = std::move(handler), ex]() mutable {
+                std::exception_ptr ep;
+                std::optional<R> r;
+                try {
+                    r.emplace((*job)());
+                } catch (...) {
+                    ep = std::current_exception();
+                }
+                asio::post(ex, [handler = std::move(handler), ep, r = std::move(r)]() mutable {
+                    std::move(handler)(ep, std::move(r));
+                });
+            });
+        };
+        std::optional<R> out = co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                                             void(std::exception_ptr, std::optional<R>)>(
+            initiation, asio::use_awaitable);
+        co_return std::move(*out);
+    }
+
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
     asio::thread_pool pool_;

@@ -1,0 +1,256 @@
+#include "updater/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace caisse::updater {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trim_ows(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+struct Transfer {
+    const HttpHandlers* handlers;
+    HttpResponse response;
+    bool head_delivered = false;
+    bool stopped = false;  // on_head said no
+    bool callback_failed = false;
+
+    // "HTTP/1.1 404 Not Found" starts a new response: redirects and interim
+    // responses each bring their own head, only the last one counts.
+    void header_line(std::string_view line) {
+        if (line.rfind("HTTP/", 0) == 0) {
+            response.head = {};
+            std::string_view rest = line.substr(line.find(' ') == std::string_view::npos
+                                                    ? line.size()
+                                                    : line.find(' ') + 1);
+            std::size_t sp = rest.find(' ');
+            std::string_view code = rest.substr(0, sp);
+            long status = 0;
+            for (char c : code) {
+                if (c < '0' || c > '9') break;
+                status = status * 10 + (c - '0');
+            }
+            response.head.status = status;
+            if (sp != std::string_view::npos) response.head.reason = std::string(trim_ows(rest.substr(sp + 1)));
+            return;
+        }
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        response.head.headers.push_back(
+            {std::string(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
+    }
+
+    bool deliver_head() {
+        if (head_delivered) return !stopped;
+        head_delivered = true;
+        if (handlers->on_head && !handlers->on_head(response.head)) stopped = true;
+        return !stopped;
+    }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    try {
+        t->header_line(std::string_view(data, size * count));
+    } catch (...) {
+        t->callback_failed = true;
+        return 0;
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    try {
+        if (!t->deliver_head()) return 0;
+        std::span<const std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data), n);
+        t->response.body.insert(t->response.body.end(), chunk.begin(), chunk.end());
+        if (t->handlers->on_chunk) t->handlers->on_chunk(chunk);
+    } catch (...) {
+        // Never let an exception cross libcurl's C frames.
+        t->callback_failed = true;
+        return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string_view canonical_reason(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 102: return "Processing";
+        case 103: return "Early Hints";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 207: return "Multi-Status";
+        case 208: return "Already Reported";
+        case 226: return "IM Used";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return "<unknown status code>";
+    }
+}
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) return std::nullopt;
+    }
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (value.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        auto d = static_cast<std::uint64_t>(c - '0');
+        if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+const std::string* find_header(const std::vector<HttpHeader>& headers, std::string_view name) {
+    for (const auto& h : headers)
+        if (iequals(h.name, name)) return &h.value;
+    return nullptr;
+}
+
+Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& handlers) {
+    global_init();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return err("the HTTP client could not be started");
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const auto& h : request.headers) {
+        std::string line = h.name + ": " + h.value;
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (!next) return err("the HTTP client ran out of memory");
+        (void)headers.release();
+        headers.reset(next);
+    }
+
+    Transfer transfer{&handlers, {}};
+    char error_text[CURL_ERROR_SIZE] = {0};
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // No overall time limit (a large package on a slow line is fine), but a
+    // transfer that has stalled for a minute is given up instead of holding
+    // the update slot forever.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode rc = curl_easy_perform(c);
+    if (transfer.callback_failed) return err("the HTTP response could not be handled");
+    if (rc == CURLE_WRITE_ERROR && transfer.stopped) {
+        transfer.response.body.clear();
+        return std::move(transfer.response);
+    }
+    if (rc != CURLE_OK) {
+        std::string why = error_text[0] ? error_text : curl_easy_strerror(rc);
+        return err(std::move(why));
+    }
+    long code = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0)
+        transfer.response.head.status = code;
+    transfer.deliver_head();
+    if (transfer.stopped) transfer.response.body.clear();
+    return std::move(transfer.response);
+}
+
+}  // namespace caisse::updater

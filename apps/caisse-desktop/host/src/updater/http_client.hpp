@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/result.hpp"
+
+namespace caisse::updater {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+// Case-insensitive lookup; the first header of that name, or nullptr.
+const std::string* find_header(const std::vector<HttpHeader>& headers, std::string_view name);
+
+struct HttpRequest {
+    std::string url;
+    std::vector<HttpHeader> headers;
+};
+
+// Status line and headers of the final response (after redirects).
+struct HttpResponseHead {
+    long status = 0;
+    // As the server wrote it; empty for HTTP/2 and later, which carry none.
+    std::string reason;
+    std::vector<HttpHeader> headers;
+};
+
+struct HttpResponse {
+    HttpResponseHead head;
+    std::vector<std::uint8_t> body;
+};
+
+struct HttpHandlers {
+    // Called once with the final head, before the first body chunk (or at the
+    // end for an empty body). Returning false stops the transfer: the body is
+    // neither read nor collected, and the head is still answered.
+    std::function<bool(const HttpResponseHead&)> on_head;
+    // Called for every body chunk as it arrives; the body is collected too.
+    std::function<void(std::span<const std::uint8_t>)> on_chunk;
+};
+
+// The standard reason phrase of a status code, or "<unknown status code>".
+std::string_view canonical_reason(long status);
+
+// A Content-Length value as a byte count: decimal digits only, between
+// optional blanks. Anything else (other characters, bytes outside visible
+// ASCII and tab, an overflow) counts as no length.
+std::optional<std::uint64_t> parse_content_length(std::string_view value);
+
+// One blocking GET through libcurl with the system certificate store,
+// following redirects. Fails only when no response came (the text says why);
+// any status is a response. Run it on the runtime's blocking pool.
+Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& handlers = {});
+
+}  // namespace caisse::updater

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "updater/settings.hpp"
+
+namespace caisse::updater {
+namespace {
+
+TestOverrides parse(std::map<std::string, std::string> env) {
+    return parse_test_overrides([&](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    });
+}
+
+TEST(TestOverrides, ReadsTheThreeVariables) {
+    auto o = parse({{"CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:8123/caisse"},
+                    {"CAISSE_TEST_UPDATE_PUBKEY", "a2V5"},
+                    {"CAISSE_TEST_WATCHDOG_DELAY_MS", "250"}});
+    EXPECT_EQ(o.releases_base, "http://127.0.0.1:8123/caisse");
+    EXPECT_EQ(o.update_pubkey, "a2V5");
+    EXPECT_EQ(o.watchdog_delay, std::chrono::milliseconds(250));
+}
+
+TEST(TestOverrides, IgnoresEmptyAndMalformedValues) {
+    EXPECT_FALSE(parse({}).releases_base);
+    auto o = parse({{"CAISSE_TEST_RELEASES_BASE", ""}, {"CAISSE_TEST_WATCHDOG_DELAY_MS", "-5"}});
+    EXPECT_FALSE(o.releases_base);
+    EXPECT_FALSE(o.watchdog_delay);
+    for (const char* bad : {"", "1.5", "20s", "9999999999999"})
+        EXPECT_FALSE(parse({{"CAISSE_TEST_WATCHDOG_DELAY_MS", bad}}).watchdog_delay) << bad;
+}
+
+// Release builds ignore the variables; test builds take them.
+TEST(TestOverrides, OnlyTestBuildsReadTheEnvironment) {
+    setenv("CAISSE_TEST_WATCHDOG_DELAY_MS", "5", 1);
+    setenv("CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:1", 1);
+    auto delay = boot_watchdog_delay();
+    auto settings = configured_updater_settings("1.114.0");
+    unsetenv("CAISSE_TEST_WATCHDOG_DELAY_MS");
+    unsetenv("CAISSE_TEST_RELEASES_BASE");
+#ifdef CAISSE_AUTOMATION
+    EXPECT_EQ(delay, std::chrono::milliseconds(5));
+    EXPECT_EQ(settings.endpoints.at(0), "http://127.0.0.1:1/latest.json");
+#else
+    EXPECT_EQ(delay, std::chrono::seconds(20));
+    EXPECT_NE(settings.endpoints.at(0), "http://127.0.0.1:1/latest.json");
+#endif
+    EXPECT_EQ(settings.current_version, "1.114.0");
+}
+
+TEST(Settings, ManifestSitsUnderTheReleasesBase) {
+    EXPECT_EQ(manifest_address("https://releases.example/caisse"), "https://releases.example/caisse/latest.json");
+    EXPECT_EQ(manifest_address("https://releases.example/caisse/"), "https://releases.example/caisse/latest.json");
+}
+
+}  // namespace
+}  // namespace caisse::updater
