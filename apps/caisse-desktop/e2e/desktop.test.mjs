@@ -3,6 +3,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createPublicKey, verify } from "node:crypto";
+import { createServer } from "node:net";
 import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
 
 let driver;
@@ -107,6 +108,25 @@ test("terminal keys: generate, sign and verify from the page", async () => {
     assert.deepEqual(await s.invoke("delete_terminal_key", { terminalId: id }), { ok: true, value: null });
   } finally {
     await s.del();
+  }
+});
+
+test("print_raw sends the bytes to a network printer", async () => {
+  const received = [];
+  const sink = createServer((socket) => socket.on("data", (d) => received.push(...d)));
+  await new Promise((r) => sink.listen(0, "127.0.0.1", r));
+  const s = await newSession(driver);
+  try {
+    const bytes = [27, 64, 0x50, 0x7a, 255, 10];
+    const target = { kind: "network", host: " 127.0.0.1 ", port: sink.address().port };
+    assert.deepEqual(await s.invoke("print_raw", { target, bytes }), { ok: true, value: null });
+    await waitFor(() => received.length === bytes.length);
+    assert.deepEqual(received, bytes);
+    const refused = await s.invoke("print_raw", { target: { kind: "network", host: "", port: 9100 }, bytes });
+    assert.deepEqual(refused, { ok: false, error: "PRINTER_ADDRESS_INVALID" });
+  } finally {
+    await s.del();
+    sink.close();
   }
 });
 

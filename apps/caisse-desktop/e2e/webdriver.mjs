@@ -52,9 +52,9 @@ async function call(base, method, path, body) {
   return json.value;
 }
 
-export async function newSession(driver, binary = hostBinary()) {
+export async function newSession(driver, binary = hostBinary(), args = []) {
   const value = await call(driver.base, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
   });
   const id = value.sessionId;
   const s = {

@@ -9,6 +9,7 @@
 
 #include "boot_watchdog.hpp"
 #include "bridges/os_info.hpp"
+#include "commands/printer.hpp"
 #include "bridges/process.hpp"
 #include "config.hpp"
 #include "dispatch.hpp"
@@ -91,6 +92,7 @@ struct Services {
     std::unique_ptr<terminal_keys::CredentialStore> credentials = terminal_keys::make_secret_service_store();
     terminal_keys::TerminalKeyStore keys{*credentials};
     updater::LinuxInstallerLauncher installer;
+    std::unique_ptr<printer::PrintQueues> print_queues = printer::make_system_print_queues();
 };
 
 void emit_from_anywhere(const std::string& label, const std::string& event, const Json& payload) {
@@ -132,6 +134,12 @@ void run() {
     CommandServices commands;
     commands.terminal_keys = [](const framework::CommandCall& call) {
         return terminal_keys::run_terminal_key_command(call.name, call.args, services->keys);
+    };
+    commands.print_raw = [&runtime](const framework::CommandCall& call) {
+        return printer::print_raw_command(runtime, *services->print_queues, call);
+    };
+    commands.list_system_printers = [&runtime](const framework::CommandCall& call) {
+        return printer::list_system_printers_command(runtime, *services->print_queues, call);
     };
     commands.retry_update_now = [](const framework::CommandCall&) -> framework::asio::awaitable<Result<Json>> {
         Result<bool> r = co_await updater::force_update(*force_update_deps);

@@ -231,10 +231,13 @@ void reply_json(WebKitScriptMessageReply* reply, const Json& envelope) {
 
 Responder make_responder(WebKitScriptMessageReply* reply) {
     struct Pending {
-        WebKitScriptMessageReply* reply;
+        explicit Pending(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
         ~Pending() { webkit_script_message_reply_unref(reply); }
+        WebKitScriptMessageReply* reply;
     };
-    auto pending = std::make_shared<Pending>(Pending{webkit_script_message_reply_ref(reply)});
+    auto pending = std::make_shared<Pending>(reply);
     return Responder(
         [pending](Json value) {
             Application::post_main([pending, value = std::move(value)] {
