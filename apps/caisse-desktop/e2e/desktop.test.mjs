@@ -130,6 +130,30 @@ test("print_raw sends the bytes to a network printer", async () => {
   }
 });
 
+test("main's size and position are remembered for the next start", async () => {
+  const first = await newSession(driver);
+  await waitFor(async () => (await first.get("/window/rect")).width > 1200);
+  await first.post("/window/rect", { x: 60, y: 50, width: 900, height: 640 });
+  await waitFor(async () => (await first.get("/window/rect")).width === 900);
+  await first.del("/window").catch(() => undefined);
+  await waitFor(() => !hostRunning());
+  await first.del().catch(() => undefined);
+
+  const second = await newSession(driver);
+  try {
+    const rect = await waitFor(async () => {
+      const r = await second.get("/window/rect");
+      return r.width === 900 ? r : null;
+    });
+    assert.equal(rect.height, 640);
+    assert.ok(Math.abs(rect.x - 60) <= 40 && Math.abs(rect.y - 50) <= 40, JSON.stringify(rect));
+  } finally {
+    await second.del("/window").catch(() => undefined);
+    await waitFor(() => !hostRunning());
+    await second.del().catch(() => undefined);
+  }
+});
+
 test("destroying main ends the host process", async () => {
   const s = await newSession(driver);
   await waitFor(() => hostRunning());

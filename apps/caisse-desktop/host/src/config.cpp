@@ -1,53 +1,8 @@
 #include "config.hpp"
 
-#include <charconv>
-
 #include "build_settings.hpp"
 
 namespace caisse {
-
-namespace {
-
-Result<unsigned long> number(std::string_view s) {
-    if (s.empty() || (s.size() > 1 && s[0] == '0')) return err("not a version number");
-    unsigned long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return err("not a version number");
-    return v;
-}
-
-}  // namespace
-
-Result<SemVer> SemVer::parse(std::string_view text) {
-    SemVer v;
-    std::string_view core = text;
-    if (auto plus = core.find('+'); plus != std::string_view::npos) core = core.substr(0, plus);
-    if (auto dash = core.find('-'); dash != std::string_view::npos) {
-        v.pre = std::string(core.substr(dash + 1));
-        core = core.substr(0, dash);
-        if (v.pre.empty()) return err("invalid version: " + std::string(text));
-    }
-    unsigned long* parts[] = {&v.major, &v.minor, &v.patch};
-    for (int i = 0; i < 3; ++i) {
-        auto dot = core.find('.');
-        if ((i < 2) != (dot != std::string_view::npos)) return err("invalid version: " + std::string(text));
-        auto n = number(core.substr(0, dot));
-        if (!n) return err("invalid version: " + std::string(text));
-        *parts[i] = *n;
-        core = i < 2 ? core.substr(dot + 1) : std::string_view{};
-    }
-    return v;
-}
-
-int compare(const SemVer& a, const SemVer& b) {
-    if (a.major != b.major) return a.major < b.major ? -1 : 1;
-    if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
-    if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
-    if (a.pre == b.pre) return 0;
-    if (a.pre.empty()) return 1;
-    if (b.pre.empty()) return -1;
-    return a.pre < b.pre ? -1 : 1;
-}
 
 std::string content_security_policy_string(std::string_view chat, std::string_view docs) {
     const std::string c(chat), d(docs);
@@ -75,8 +30,8 @@ std::string content_security_policy_string(std::string_view chat, std::string_vi
 }
 
 Result<HostConfig> build_host_config(std::string_view version_text) {
-    auto version = SemVer::parse(version_text);
-    if (!version) return err(version.error());
+    auto version = parse_semver(version_text);
+    if (!version) return err("the version " + std::string(version_text) + " is not a semantic version");
     HostConfig c;
     c.product_name = "Pelzo";
     c.version_text = std::string(version_text);

@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "framework/result.hpp"
+#include "framework/semver.hpp"
 
 namespace caisse {
-
-struct SemVer {
-    unsigned long major = 0, minor = 0, patch = 0;
-    std::string pre;  // pre-release, empty for a release
-    static Result<SemVer> parse(std::string_view text);
-    // Negative, zero or positive as a sorts before, with or after b.
-    friend int compare(const SemVer& a, const SemVer& b);
-};
 
 struct WindowConfig {
     std::string label;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using caisse::SemVer;
 
 TEST(HostConfig, IdentityAndMainWindow) {
     auto c = caisse::build_host_config();
@@ -24,18 +23,6 @@ TEST(HostConfig, IdentityAndMainWindow) {
 
 TEST(HostConfig, VersionMustParse) {
     EXPECT_FALSE(caisse::build_host_config("1.114"));
-    EXPECT_FALSE(caisse::build_host_config("v1.114.0"));
+    EXPECT_FALSE(caisse::build_host_config("1.114.0.1"));
     EXPECT_TRUE(caisse::build_host_config("1.114.0"));
-}
-
-TEST(SemVer, Ordering) {
-    auto v = [](const char* s) { return *SemVer::parse(s); };
-    EXPECT_LT(compare(v("1.114.0"), v("1.115.0")), 0);
-    EXPECT_GT(compare(v("1.114.1"), v("1.114.0")), 0);
-    EXPECT_EQ(compare(v("1.114.0"), v("1.114.0")), 0);
-    EXPECT_LT(compare(v("1.114.0-2"), v("1.114.0")), 0);
-    EXPECT_GT(compare(v("2.0.0"), v("1.999.999")), 0);
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-"}) {
-        EXPECT_FALSE(SemVer::parse(bad)) << bad;
-    }
 }

@@ -6,7 +6,7 @@
 
 #include "framework/json.hpp"
 #include "framework/result.hpp"
-#include "updater/semver.hpp"
+#include "framework/semver.hpp"
 
 namespace caisse::updater {
 

@@ -13,7 +13,7 @@
 #include "updater/http_client.hpp"
 #include "updater/install.hpp"
 #include "updater/package.hpp"
-#include "updater/semver.hpp"
+#include "framework/semver.hpp"
 
 namespace caisse::updater {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "updater/semver.hpp"
+#include "framework/semver.hpp"
 
 namespace caisse::updater {
 namespace {

@@ -1,9 +1,9 @@
-#include "updater/semver.hpp"
+#include "framework/semver.hpp"
 
 #include <algorithm>
 #include <limits>
 
-namespace caisse::updater {
+namespace caisse {
 
 namespace {
 
@@ -100,4 +100,4 @@ int compare(const SemVer& a, const SemVer& b) {
     return cmp(a.prerelease.size(), b.prerelease.size());
 }
 
-}  // namespace caisse::updater
+}  // namespace caisse

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace caisse::updater {
+namespace caisse {
 
 // A semantic version (MAJOR.MINOR.PATCH[-pre][+build]).
 struct SemVer {
@@ -23,4 +23,4 @@ std::optional<SemVer> parse_semver(std::string_view text);
 // Precedence order: negative, zero or positive. Build metadata is ignored.
 int compare(const SemVer& a, const SemVer& b);
 
-}  // namespace caisse::updater
+}  // namespace caisse
