@@ -48,8 +48,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       input: {
-        main: resolve(__dirname, "index.html"),
-        display: resolve(__dirname, "customer-display.html"),
+        main: resolve(import.meta.dirname, "index.html"),
+        display: resolve(import.meta.dirname, "customer-display.html"),
       },
     },
   },
