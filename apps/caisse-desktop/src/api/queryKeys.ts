@@ -1,0 +1,7 @@
+// Key families of the server-state cache: the family, the session token, then
+// the family's parameters. A new token therefore never sees another session's data.
+export const QueryKeys = {
+  companyIdentity: (token: string | null) => ["company-identity", token] as const,
+  establishmentLegal: (token: string | null) => ["establishment-legal", token] as const,
+  establishmentLocale: (token: string | null) => ["establishment-locale", token] as const,
+} as const;

@@ -1,0 +1,11 @@
+export { companyIdentityQuery, establishmentLegalQuery, establishmentLocaleQuery } from "./queries";
+export {
+  fetchCompanyIdentity,
+  fetchDocumentSettings,
+  fetchEstablishmentLegal,
+  fetchReceiptSwitches,
+  type CompanyIdentity,
+  type DocumentSettingsRecord,
+  type EstablishmentLegal,
+  type ReceiptSwitches,
+} from "./shopRecords";

@@ -1,0 +1,15 @@
+import { queryOptions } from "@tanstack/react-query";
+import { QueryKeys } from "../api/queryKeys";
+import { fetchCompanyIdentity, fetchDocumentSettings, fetchEstablishmentLegal } from "./shopRecords";
+
+// The cache entries of the shop identity; one definition for every reader, so
+// a hook and a print share the same cached records.
+
+export const companyIdentityQuery = (token: string | null) =>
+  queryOptions({ queryKey: QueryKeys.companyIdentity(token), queryFn: () => fetchCompanyIdentity(token) });
+
+export const establishmentLegalQuery = (token: string | null) =>
+  queryOptions({ queryKey: QueryKeys.establishmentLegal(token), queryFn: () => fetchEstablishmentLegal(token) });
+
+export const establishmentLocaleQuery = (token: string | null) =>
+  queryOptions({ queryKey: QueryKeys.establishmentLocale(token), queryFn: () => fetchDocumentSettings(token) });

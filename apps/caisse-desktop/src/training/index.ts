@@ -1,0 +1,1 @@
+export { TRAINING_SESSION_KEY, isTrainingMode, readTrainingSession, type TrainingSession } from "./session";
