@@ -20,9 +20,21 @@ export function hostBinary() {
   return bin;
 }
 
-export async function startDriver() {
+// `env` is added to this process's environment for the driver, and so for the
+// host it starts; an undefined value removes a variable.
+export async function startDriver(env = {}) {
   const port = await freePort();
-  const proc = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "inherit"] });
+  // A test that sets no release host gets one that refuses at once, so a
+  // stray update check never leaves the machine.
+  const childEnv = { CAISSE_TEST_RELEASES_BASE: "http://127.0.0.1:9", ...process.env };
+  for (const [k, v] of Object.entries(env)) {
+    if (v === undefined) delete childEnv[k];
+    else childEnv[k] = String(v);
+  }
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "inherit"],
+    env: childEnv,
+  });
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
