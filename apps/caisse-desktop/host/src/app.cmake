@@ -38,7 +38,7 @@ target_link_libraries(caisse_embedded_assets PUBLIC caisse_host_core)
 set_source_files_properties("${CAISSE_ASSET_CPP}" PROPERTIES OBJECT_DEPENDS "${CAISSE_ASSET_BIN}")
 
 add_executable(caisse-pelzo src/main.cpp src/lib.cpp)
-target_link_libraries(caisse-pelzo PRIVATE caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys caisse_updater caisse_printer)
+target_link_libraries(caisse-pelzo PRIVATE caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys caisse_updater caisse_printer caisse_lan_display)
 if(CAISSE_AUTOMATION)
   target_compile_definitions(caisse-pelzo PRIVATE CAISSE_AUTOMATION=1)
 endif()

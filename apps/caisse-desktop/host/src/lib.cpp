@@ -13,7 +13,9 @@
 #include "bridges/process.hpp"
 #include "config.hpp"
 #include "dispatch.hpp"
+#include "framework/csp.hpp"
 #include "framework/log.hpp"
+#include "lan_display/mod.hpp"
 #include "permissions.hpp"
 #include "terminal_keys/commands.hpp"
 #include "terminal_keys/credential_store.hpp"
@@ -28,6 +30,7 @@ bool is_main_window(const std::string& label) { return label == "main"; }
 
 void on_main_window_destroyed(framework::Application& app, const std::string& label, framework::WindowEvent event) {
     if (event != framework::WindowEvent::destroyed || !is_main_window(label)) return;
+    if (auto lan = app.state<lan_display::LanDisplay>()) lan_display::stop_lan_server(*lan);
     for (const auto& other : app.window_labels()) {
         if (!is_main_window(other)) (void)app.destroy_window(other);  // a failure leaves the others to go
     }
@@ -127,6 +130,13 @@ void run() {
     builder.bridge(std::make_unique<bridges::ProcessBridge>([] { restart_from("/proc/self/exe"); }));
     builder.window_state({is_main_window, framework::kStateAll, ".window-state.json"});
 
+    // The LAN display state, kept by the framework for the process's life.
+    auto lan = std::shared_ptr<lan_display::LanDisplay>(
+        new lan_display::LanDisplay(lan_display::LanDeps{runtime, emit_from_anywhere, framework::embedded_assets(),
+                                                         framework::apply_content_security_policy}),
+        [](lan_display::LanDisplay*) {});  // never destroyed: its tasks may run until the process exits
+    builder.manage(lan);
+
     builder.on_window_event(on_main_window_destroyed);
     builder.setup(spawn_boot_watchdog_hook);
     builder.permissions(check_permission);
@@ -140,6 +150,12 @@ void run() {
     };
     commands.list_system_printers = [&runtime](const framework::CommandCall& call) {
         return printer::list_system_printers_command(runtime, *services->print_queues, call);
+    };
+    commands.lan_display_start = [lan](const framework::CommandCall& call) {
+        return lan_display::lan_display_start(*lan, call.window_label, call.args);
+    };
+    commands.lan_display_inline = [lan](const framework::CommandCall& call) {
+        return lan_display::run_inline_lan_command(*lan, call.name, call.window_label, call.args);
     };
     commands.retry_update_now = [](const framework::CommandCall&) -> framework::asio::awaitable<Result<Json>> {
         Result<bool> r = co_await updater::force_update(*force_update_deps);

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 namespace caisse {
-using Json = nlohmann::json;
-// For answers whose key order the page or a peer relies on.
+// Objects keep their keys in insertion order: several answers (the LAN
+// display status, its pairing and events) have a fixed key order that the
+// page and peers see.
+using Json = nlohmann::ordered_json;
 using OrderedJson = nlohmann::ordered_json;
 }  // namespace caisse

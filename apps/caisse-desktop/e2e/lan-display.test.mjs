@@ -1,0 +1,120 @@
+// The LAN display server of the real host, reached by a loopback "tablet".
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { request } from "node:http";
+import { newSession, startDriver, waitFor } from "./webdriver.mjs";
+
+let driver;
+before(async () => {
+  driver = await startDriver();
+});
+after(async () => {
+  await driver?.stop();
+});
+
+function http(port, method, path, { headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(
+      { host: "127.0.0.1", port, method, path, headers: { host: `127.0.0.1:${port}`, ...headers } },
+      (res) => {
+        let data = "";
+        res.setEncoding("utf8");
+        res.on("data", (d) => (data += d));
+        res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: data }));
+      },
+    );
+    req.on("error", reject);
+    if (body !== undefined) req.end(body);
+    else req.end();
+  });
+}
+
+// Opens /events and collects what arrives until closed.
+function openStream(port, key, client) {
+  return new Promise((resolve, reject) => {
+    const req = request(
+      { host: "127.0.0.1", port, path: `/events?k=${key}&c=${client}`, headers: { host: `127.0.0.1:${port}` } },
+      (res) => {
+        const stream = { status: res.statusCode, text: "", ended: false, close: () => req.destroy() };
+        res.setEncoding("utf8");
+        res.on("data", (d) => (stream.text += d));
+        res.on("end", () => (stream.ended = true));
+        res.on("close", () => (stream.ended = true));
+        res.on("error", () => undefined);
+        resolve(stream);
+      },
+    );
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+test("a tablet pairs, receives broadcasts and reaches the till page", async () => {
+  const s = await newSession(driver);
+  let stream;
+  try {
+    await s.run(`window.__lan = [];
+      await window.__CAISSE_SHELL__.listen("customer-display:lan-to-till", (p) => window.__lan.push(p));
+      done(true);`);
+    const key = "k".repeat(24) + "-_=AZaz09";
+    const started = await s.invoke("lan_display_start", { secret: key, port: 0 });
+    assert.equal(started.ok, true, JSON.stringify(started));
+    const port = started.value.port;
+    assert.ok(port > 0);
+    assert.deepEqual(Object.keys(started.value).slice(0, 2), Object.keys((await s.invoke("lan_display_status")).value).slice(0, 2));
+
+    const pairing = await s.invoke("lan_display_open_pairing");
+    assert.equal(pairing.ok, true, JSON.stringify(pairing));
+    assert.deepEqual(Object.keys(pairing.value), ["code", "expiresAtMs"]);
+    const paired = await http(port, "POST", "/pair", {
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ code: pairing.value.code }),
+    });
+    assert.equal(paired.status, 200);
+    assert.equal(paired.headers["x-frame-options"], "DENY");
+    const { secret } = JSON.parse(paired.body);
+    assert.equal(secret, key);
+
+    stream = await openStream(port, secret, "tablet-1");
+    assert.equal(stream.status, 200);
+    await waitFor(() => stream.text.startsWith("retry: 2000\n\n"));
+
+    const frame = JSON.stringify({ v: 1, type: "snapshot", screen: { kind: "idle" } });
+    assert.deepEqual(await s.invoke("lan_display_broadcast", { frame }), { ok: true, value: null });
+    await waitFor(() => stream.text.includes(`data:${frame}\n\n`));
+
+    const message = JSON.stringify({ v: 1, type: "hello" });
+    const sent = await http(port, "POST", "/send", {
+      headers: { "x-display-key": secret, "x-display-client": "tablet-1", "content-type": "application/json" },
+      body: message,
+    });
+    assert.equal(sent.status, 204);
+    const events = await waitFor(() => s.run("done(window.__lan.length ? window.__lan : null)"));
+    assert.deepEqual(events, [{ client: "tablet-1", body: message }]);
+
+    assert.equal((await http(port, "GET", `/ping?k=${secret}`)).status, 204);
+    assert.equal((await http(port, "GET", "/ping?k=wrong")).status, 401);
+    assert.deepEqual(await s.invoke("lan_display_stop"), { ok: true, value: null });
+    // Stopping the server ends every open stream.
+    await waitFor(() => stream.ended);
+  } finally {
+    stream?.close();
+    await s.del();
+  }
+});
+
+test("bad keys and bad arguments are refused", async () => {
+  const s = await newSession(driver);
+  try {
+    assert.deepEqual(await s.invoke("lan_display_start", { secret: "short", port: 0 }), {
+      ok: false,
+      error: "LAN_BAD_SECRET",
+    });
+    const missing = await s.invoke("lan_display_start", { port: 0 });
+    assert.equal(missing.ok, false);
+    assert.match(missing.error, /secret/);
+    assert.match(missing.error, /lan_display_start/);
+  } finally {
+    await s.del();
+  }
+});
