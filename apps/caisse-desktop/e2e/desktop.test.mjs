@@ -52,8 +52,8 @@ test("frontend_ready is a host command; a near miss is not", async () => {
     const miss = await s.invoke("Frontend_ready");
     assert.equal(miss.ok, false);
     assert.match(miss.error, /Frontend_ready not found/);
-    const denied = await s.invoke("fs.write_file", { path: "/tmp/x", data: [] });
-    assert.deepEqual(denied, { ok: false, error: "Command fs.write_file not allowed by ACL" });
+    const denied = await s.invoke("fs.read_file", { path: "/tmp/x" });
+    assert.deepEqual(denied, { ok: false, error: "Command fs.read_file not allowed by ACL" });
   } finally {
     await s.del();
   }

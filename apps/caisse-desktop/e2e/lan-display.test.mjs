@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { request } from "node:http";
-import { newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
 
 let driver;
 before(async () => {
@@ -114,6 +114,26 @@ test("bad keys and bad arguments are refused", async () => {
     assert.equal(missing.ok, false);
     assert.match(missing.error, /secret/);
     assert.match(missing.error, /lan_display_start/);
+  } finally {
+    await s.del();
+  }
+});
+
+test("the LAN commands serve only main; the host's other commands serve any window", async () => {
+  const s = await newSession(driver);
+  try {
+    await openWindow(s, "customer-display", "customer-display.html");
+    for (const [command, args] of [
+      ["lan_display_status", {}],
+      ["lan_display_stop", {}],
+      ["lan_display_open_pairing", {}],
+      ["lan_display_broadcast", { frame: "{}" }],
+      ["lan_display_start", { secret: "k".repeat(32), port: 0 }],
+    ]) {
+      assert.deepEqual(await s.invoke(command, args), { ok: false, error: "LAN_NOT_MAIN_WINDOW" }, command);
+    }
+    const has = await s.invoke("has_terminal_key", { terminalId: `display-${process.pid}` });
+    assert.deepEqual(has, { ok: true, value: false });
   } finally {
     await s.del();
   }

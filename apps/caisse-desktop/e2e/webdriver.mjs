@@ -102,3 +102,15 @@ export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {
   }
   throw new Error(`condition not met in ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
+
+// Opens a window through the till page and switches the session to it;
+// resolves with the handle of the window it came from.
+export async function openWindow(s, label, url) {
+  const created = await s.invoke("webview.create", { label, url, title: "Caisse Pelzo", width: 640, height: 480 });
+  if (!created.ok) throw new Error(`webview.create ${label}: ${created.error}`);
+  const main = await s.get("/window");
+  const other = await waitFor(async () => (await s.get("/window/handles")).find((h) => h !== main));
+  await s.post("/window", { handle: other });
+  await waitFor(() => s.run("done(document.readyState === 'complete' && !!window.__CAISSE_SHELL__)"));
+  return main;
+}

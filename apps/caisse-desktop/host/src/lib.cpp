@@ -8,9 +8,19 @@
 #include <memory>
 
 #include "boot_watchdog.hpp"
+#include "bridges/app_info.hpp"
+#include "bridges/events.hpp"
+#include "bridges/fs.hpp"
+#include "bridges/http.hpp"
+#include "bridges/opener.hpp"
 #include "bridges/os_info.hpp"
-#include "commands/printer.hpp"
+#include "bridges/paths.hpp"
+#include "bridges/resources.hpp"
+#include "bridges/shell.hpp"
+#include "bridges/sql.hpp"
+#include "bridges/window.hpp"
 #include "bridges/process.hpp"
+#include "commands/printer.hpp"
 #include "config.hpp"
 #include "dispatch.hpp"
 #include "framework/csp.hpp"
@@ -121,13 +131,29 @@ void run() {
 
     // Bridges, in registration order.
     builder.bridge(std::make_unique<bridges::OsInfoBridge>());
-    // shell, file system, opener, HTTP, SQL: their slots follow here.
+    builder.bridge(std::make_unique<bridges::ShellBridge>());
+    builder.bridge(std::make_unique<bridges::FsBridge>(runtime));
+    builder.bridge(std::make_unique<bridges::OpenerBridge>());
+    builder.bridge(std::make_unique<bridges::HttpBridge>(runtime));
+    builder.bridge(std::make_unique<bridges::SqlBridge>(
+        runtime, [] { return framework::app_data_dir(running_app->config().identifier); }));
     auto updater_bridge = std::make_unique<updater::UpdaterBridge>(
         runtime, updater::configured_updater_settings(std::string(kHostVersion)), emit_from_anywhere,
         services->installer, restart_from);
     force_update_deps = &updater_bridge->force_update_deps();
     builder.bridge(std::move(updater_bridge));
     builder.bridge(std::make_unique<bridges::ProcessBridge>([] { restart_from("/proc/self/exe"); }));
+    // The framework's own bridges: paths, application information, windows,
+    // web views, the event channel, resource handles.
+    builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->config().identifier; }));
+    builder.bridge(std::make_unique<bridges::AppBridge>([] {
+        const auto& c = running_app->config();
+        return bridges::AppInfo{c.product_name, c.version_text, c.identifier};
+    }));
+    builder.bridge(std::make_unique<bridges::WindowBridge>());
+    builder.bridge(std::make_unique<bridges::WebviewBridge>());
+    builder.bridge(std::make_unique<bridges::EventBridge>());
+    builder.bridge(std::make_unique<bridges::ResourcesBridge>());
     builder.window_state({is_main_window, framework::kStateAll, ".window-state.json"});
 
     // The LAN display state, kept by the framework for the process's life.
@@ -138,6 +164,7 @@ void run() {
     builder.manage(lan);
 
     builder.on_window_event(on_main_window_destroyed);
+    builder.on_window_event(bridges::forward_window_events);
     builder.setup(spawn_boot_watchdog_hook);
     builder.permissions(check_permission);
 

@@ -96,13 +96,21 @@ std::string bridge_script(const std::string& key) {
     invoke: function (cmd, args) {
       try { return post(cmd, args); } catch (e) { return Promise.reject(String(e)); }
     },
+    // The host registers the listener first, so a window without the
+    // grant is refused here rather than silently never hearing anything.
     listen: function (event, fn) {
       var name = String(event);
-      if (!listeners.has(name)) listeners.set(name, new Set());
-      listeners.get(name).add(fn);
-      return Promise.resolve(function () {
-        var set = listeners.get(name);
-        if (set) set.delete(fn);
+      return post("event.listen", { event: name }).then(function (id) {
+        if (!listeners.has(name)) listeners.set(name, new Set());
+        listeners.get(name).add(fn);
+        var done = false;
+        return function () {
+          if (done) return;
+          done = true;
+          var set = listeners.get(name);
+          if (set) set.delete(fn);
+          post("event.unlisten", { event: name, eventId: id }).catch(function () {});
+        };
       });
     }
   };
@@ -642,46 +650,9 @@ void Application::restart(const std::filesystem::path& executable) {
 }
 
 void Application::handle_framework_call(const std::string& bridge, BridgeCall call) {
-    const std::string& op = call.operation;
-    if (bridge == "event" && op == "emit_to") {
-        if (!call.args.contains("target") || !call.args["target"].is_string() || !call.args.contains("event") ||
-            !call.args["event"].is_string()) {
-            call.respond.reject("event.emit_to needs a target label and an event name");
-            return;
-        }
-        emit(call.args["target"].get<std::string>(), call.args["event"].get<std::string>(),
-             call.args.value("payload", Json()));
-        call.respond.resolve(nullptr);
-        return;
-    }
-    if (bridge == "event" && op == "emit") {
-        if (!call.args.contains("event") || !call.args["event"].is_string()) {
-            call.respond.reject("event.emit needs an event name");
-            return;
-        }
-        emit("", call.args["event"].get<std::string>(), call.args.value("payload", Json()));
-        call.respond.resolve(nullptr);
-        return;
-    }
-    if (bridge == "webview" && op == "set_zoom") {
-        const Json& v = call.args.contains("value") ? call.args["value"] : Json();
-        if (!v.is_number()) {
-            call.respond.reject("webview.set_zoom needs a number value");
-            return;
-        }
-        auto r = set_zoom(call.window_label, v.get<double>());
-        r ? call.respond.resolve(nullptr) : call.respond.reject(r.error());
-        return;
-    }
-    if (bridge == "app") {
-        const auto& c = context_.config;
-        if (op == "name") return call.respond.resolve(c.product_name);
-        if (op == "version") return call.respond.resolve(c.version_text);
-        if (op == "identifier") return call.respond.resolve(c.identifier);
-        if (op == "framework_version") return call.respond.resolve(std::string(CAISSE_FRAMEWORK_VERSION));
-        if (op == "bundle_type") return call.respond.resolve("executable");
-    }
-    call.respond.reject("unknown operation " + bridge + "." + op);
+    // Every operation belongs to a registered bridge; a name without one is
+    // unknown (it passed the permission table only if a grant names it).
+    call.respond.reject("unknown operation " + bridge + "." + call.operation);
 }
 
 // ---- WindowHost -------------------------------------------------------------------

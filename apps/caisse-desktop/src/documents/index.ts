@@ -1,0 +1,3 @@
+export { saveDocument, safeFileName, DocumentNotShownError, type SaveOutcome } from "./saveDocument";
+export { downloadDocument } from "./download";
+export { openExternal } from "./external";
