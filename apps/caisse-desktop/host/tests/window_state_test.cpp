@@ -4,22 +4,17 @@
 
 #include <fstream>
 
+#include "support/temp_dir.hpp"
+
 using namespace caisse::framework;
 
 namespace {
 bool is_main(const std::string& l) { return l == "main"; }
-
-std::filesystem::path temp_file(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / ("caisse-ws-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto p = dir / name;
-    std::filesystem::remove(p);
-    return p;
-}
 }  // namespace
 
 TEST(WindowState, OnlyTheMainLabelIsKept) {
-    auto file = temp_file("a.json");
+    caisse::testing::TempDir dir;
+    auto file = dir / "a.json";
     WindowState s;
     s.width = 1000;
     s.height = 700;
@@ -43,7 +38,8 @@ TEST(WindowState, OnlyTheMainLabelIsKept) {
 }
 
 TEST(WindowState, DamagedOrForeignEntriesAreIgnored) {
-    auto file = temp_file("b.json");
+    caisse::testing::TempDir dir;
+    auto file = dir / "b.json";
     {
         std::ofstream(file) << R"({"main": {"width": -3, "height": 2}, "customer-display": {"width": 5, "height": 5}})";
     }

@@ -11,18 +11,6 @@
 
 namespace caisse::bridges::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "caisse-bridges-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    // Resolved once, so tests compare with what the bridges resolve.
-    path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* v = std::getenv(name)) old_ = v;
     ::setenv(name, value.c_str(), 1);

@@ -42,17 +42,6 @@ void run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "caisse-updater-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::string read_file(const fs::path& p) {
