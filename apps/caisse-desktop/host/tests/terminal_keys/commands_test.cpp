@@ -1,3 +1,4 @@
+#include "command_expect.hpp"
 #include "terminal_keys/commands.hpp"
 
 #include <gtest/gtest.h>
@@ -63,18 +64,9 @@ protected:
     Result<Json> run(std::string_view command, const Json& args) {
         return run_terminal_key_command(command, args, keys);
     }
-    Json ok(std::string_view command, const Json& args) {
-        auto r = run(command, args);
-        if (!r.ok()) ADD_FAILURE() << command << " failed: " << r.error();
-        return r.ok() ? *r : Json();
-    }
+    Json ok(std::string_view command, const Json& args) { return testing::expect_ok(keys, command, args); }
     std::string fails(std::string_view command, const Json& args) {
-        auto r = run(command, args);
-        if (r.ok()) {
-            ADD_FAILURE() << command << " succeeded with " << r->dump();
-            return {};
-        }
-        return r.error();
+        return testing::expect_failure(keys, command, args);
     }
 
     FakeStore store;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_expect.hpp"
 #include "openssl_ed25519.hpp"
 #include "terminal_keys/commands.hpp"
 
@@ -77,18 +78,9 @@ protected:
     Result<Json> run(std::string_view command, const Json& args) {
         return run_terminal_key_command(command, args, keys);
     }
-    Json ok(std::string_view command, const Json& args) {
-        auto r = run(command, args);
-        if (!r.ok()) ADD_FAILURE() << command << " failed: " << r.error();
-        return r.ok() ? *r : Json();
-    }
+    Json ok(std::string_view command, const Json& args) { return testing::expect_ok(keys, command, args); }
     std::string fails(std::string_view command, const Json& args) {
-        auto r = run(command, args);
-        if (r.ok()) {
-            ADD_FAILURE() << command << " succeeded with " << r->dump();
-            return {};
-        }
-        return r.error();
+        return testing::expect_failure(keys, command, args);
     }
     std::string generate(const std::string& terminal) {
         return ok("generate_terminal_key", {{"terminalId", terminal}}).get<std::string>();
