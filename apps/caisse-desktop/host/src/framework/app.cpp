@@ -377,6 +377,28 @@ void on_view_close(WebKitWebView*, gpointer data) {
     gtk_widget_destroy(r->window);
 }
 
+// The application icon of every window: the interface's own icon from the
+// embedded files, at the usual 32 by 32 pixels, with an alpha channel.
+void set_default_window_icon(const AssetSource& assets) {
+    auto svg = assets.lookup("/favicon.svg");
+    if (!svg) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
+    if (!loader) return;
+    gdk_pixbuf_loader_set_size(loader, 32, 32);
+    const bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr) &&
+                    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf) {
+        GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+        gtk_window_set_default_icon(rgba);
+        g_object_unref(rgba);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+        log_line("framework", "the window icon could not be loaded");
+    }
+    g_object_unref(loader);
+}
+
 [[maybe_unused]] WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     auto* impl = static_cast<Application::Impl*>(data);
     WindowRecord* main = impl->find("main");
@@ -544,6 +566,7 @@ Application::Application(AppBuilder&& b, AppContext context)
     impl_->invoke = std::move(b.invoke_);
     impl_->permissions = std::move(b.permissions_);
     set_content_security_policy(context_.config.content_security_policy);
+    set_default_window_icon(*context_.assets);
 
     if (b.window_state_) {
         auto filter = b.window_state_->filter ? b.window_state_->filter : [](const std::string&) { return true; };
