@@ -61,7 +61,10 @@ test("a tablet pairs, receives broadcasts and reaches the till page", async () =
     assert.equal(started.ok, true, JSON.stringify(started));
     const port = started.value.port;
     assert.ok(port > 0);
-    assert.deepEqual(Object.keys(started.value).slice(0, 2), Object.keys((await s.invoke("lan_display_status")).value).slice(0, 2));
+    // Key order as the page sees it (WebDriver's own transport may reorder keys).
+    const keys = await s.run(`const st = await window.__CAISSE_SHELL__.invoke("lan_display_status", {});
+      done(Object.keys(st));`);
+    assert.deepEqual(keys, ["running", "port", "ip", "ipIsPrivate", "clients", "pairing"]);
 
     const pairing = await s.invoke("lan_display_open_pairing");
     assert.equal(pairing.ok, true, JSON.stringify(pairing));

@@ -160,9 +160,11 @@ void WindowBridge::handle(framework::BridgeCall call) {
     const Json& f = *facts;
     const Json position = f.value("innerPosition", Json{{"x", 0}, {"y", 0}});
     const Json size = f.value("innerSize", Json{{"width", 0}, {"height", 0}});
-    // The host draws no frame of its own: outer and inner geometry coincide.
-    if (op == "inner_position" || op == "outer_position") return call.respond.resolve(position);
-    if (op == "inner_size" || op == "outer_size") return call.respond.resolve(size);
+    if (op == "inner_position") return call.respond.resolve(position);
+    if (op == "inner_size") return call.respond.resolve(size);
+    // Outer geometry includes the window manager's frame; without one it is the inner one.
+    if (op == "outer_position") return call.respond.resolve(f.value("outerPosition", position));
+    if (op == "outer_size") return call.respond.resolve(f.value("outerSize", size));
     if (op == "scale_factor") return call.respond.resolve(f.value("scaleFactor", 1.0));
     if (op == "title") return call.respond.resolve(f.value("title", std::string()));
     static const std::pair<const char*, std::pair<const char*, bool>> flags[] = {

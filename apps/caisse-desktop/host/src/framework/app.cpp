@@ -87,7 +87,8 @@ std::string bridge_script(const std::string& key) {
   var listeners = new Map();
   function post(cmd, args) {
     if (!handler) return Promise.reject("bridge unavailable");
-    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (r) {
+    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (text) {
+      var r = typeof text === "string" ? JSON.parse(text) : null;
       if (r && r.ok === true) return r.value === undefined ? null : r.value;
       throw r && typeof r.error === "string" ? r.error : "bridge error";
     });
@@ -228,11 +229,13 @@ JSCContext* reply_context() {
     return ctx;
 }
 
+// The answer travels as JSON text, parsed by the bridge script: WebKit
+// carries reply objects through unordered maps, and several answers have a
+// fixed key order.
 void reply_json(WebKitScriptMessageReply* reply, const Json& envelope) {
     JSCContext* ctx = reply_context();
     const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(ctx, text.c_str());
-    if (!value) value = jsc_value_new_null(ctx);
+    JSCValue* value = jsc_value_new_string(ctx, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
@@ -763,10 +766,19 @@ Result<Json> Application::window_facts(const std::string& label) const {
     const int scale = gtk_widget_get_scale_factor((*r)->window);
     GdkWindow* gdk = gtk_widget_get_window((*r)->window);
     const GdkWindowState st = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    // gtk_window_get_position gives the frame's corner; the inner position is
+    // the client area's origin, and the outer rectangle the window manager's frame.
+    GdkRectangle frame{x, y, width, height};
+    if (gdk) {
+        gdk_window_get_origin(gdk, &x, &y);
+        gdk_window_get_frame_extents(gdk, &frame);
+    }
     return Json{{"label", label},
                 {"title", gtk_window_get_title(w) ? gtk_window_get_title(w) : ""},
                 {"innerPosition", {{"x", x * scale}, {"y", y * scale}}},
                 {"innerSize", {{"width", width * scale}, {"height", height * scale}}},
+                {"outerPosition", {{"x", frame.x * scale}, {"y", frame.y * scale}}},
+                {"outerSize", {{"width", frame.width * scale}, {"height", frame.height * scale}}},
                 {"scaleFactor", scale},
                 {"maximized", (st & GDK_WINDOW_STATE_MAXIMIZED) != 0},
                 {"minimized", (st & GDK_WINDOW_STATE_ICONIFIED) != 0},
