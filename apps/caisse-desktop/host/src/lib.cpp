@@ -165,6 +165,12 @@ void run() {
 
     builder.on_window_event(on_main_window_destroyed);
     builder.on_window_event(bridges::forward_window_events);
+    // Handles (files, requests) die with the page that opened them.
+    builder.on_window_event([](framework::Application&, const std::string& label, framework::WindowEvent e) {
+        if (e == framework::WindowEvent::page_replaced || e == framework::WindowEvent::destroyed) {
+            bridges::shared_resources()->forget(label);
+        }
+    });
     builder.setup(spawn_boot_watchdog_hook);
     builder.permissions(check_permission);
 

@@ -124,6 +124,9 @@ void forward_window_event(framework::WindowHost& host, ListenerRegistry& registr
             break;
         case WindowEvent::drag_drop:
             return;
+        case WindowEvent::page_replaced:
+            registry.forget(label);  // the new page registers its own listeners
+            return;
     }
     if (event == WindowEvent::destroyed) registry.forget(label);  // its page is gone with it
     for (const auto& listener : registry.listeners_of(name)) host.emit(listener, name, payload);

@@ -1,5 +1,7 @@
 #include "bridges/resources.hpp"
 
+#include <vector>
+
 #include "framework/args.hpp"
 
 namespace caisse::bridges {
@@ -12,6 +14,19 @@ bool ResourceTable::close(std::int64_t rid, const std::string& owner) {
     dropped = std::move(it->second.resource);
     entries_.erase(it);
     return true;
+}
+
+void ResourceTable::forget(const std::string& owner) {
+    std::vector<std::any> dropped;  // destroyed after the lock is released
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.owner == owner) {
+            dropped.push_back(std::move(it->second.resource));
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 std::shared_ptr<ResourceTable> shared_resources() {

@@ -36,6 +36,8 @@ public:
 
     // Forgets the handle; the object goes when its last user lets go.
     bool close(std::int64_t rid, const std::string& owner);
+    // Forgets every handle of one window (its page was replaced or closed).
+    void forget(const std::string& owner);
 
 private:
     struct Entry {

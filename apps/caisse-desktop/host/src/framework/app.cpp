@@ -374,6 +374,13 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (impl->windows.empty() && impl->loop_started) gtk_main_quit();
 }
 
+// Told when a new page starts loading: before any of its scripts can run, so
+// nothing the new page registers is mistaken for the old page's.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    if (load == WEBKIT_LOAD_STARTED) r->impl->fire(r->label, WindowEvent::page_replaced);
+}
+
 // The page (or an automation session) asked to close its view: the window goes.
 void on_view_close(WebKitWebView*, gpointer data) {
     auto* r = static_cast<WindowRecord*>(data);
@@ -513,6 +520,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), record.get());
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record.get());
     g_signal_connect(record->view, "close", G_CALLBACK(on_view_close), record.get());
+    g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
 
     const std::string url = o.url.find("://") != std::string::npos
                                 ? o.url

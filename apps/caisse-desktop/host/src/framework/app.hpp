@@ -33,6 +33,9 @@ enum class WindowEvent {
     scale_factor_changed,
     drag_drop,
     theme_changed,
+    // The window's web view starts loading a new page (a load or a reload):
+    // what the previous page held is gone.
+    page_replaced,
 };
 
 class Application;

@@ -105,5 +105,15 @@ TEST_F(Fs, OpenWriteAndCloseThroughAHandle) {
     EXPECT_FALSE(fs_call("write_file", {{"path", file}, {"data", "not base64!"}}).ok);
 }
 
+TEST_F(Fs, AReplacedPageLosesItsHandlesAndOnlyItsOwn) {
+    fs::create_directories(downloads);
+    auto mine = fs_call("open", {{"path", (downloads / "a.txt").string()}, {"options", {{"write", true}, {"create", true}}}});
+    ASSERT_TRUE(mine.ok) << mine.value;
+    auto other = table->add("customer-display", std::make_shared<int>(1));
+    table->forget("main");
+    EXPECT_FALSE(fs_call("write", {{"rid", mine.value}, {"data", b64("x")}}).ok);
+    EXPECT_TRUE(table->get<int>(other, "customer-display"));
+}
+
 }  // namespace
 }  // namespace caisse::bridges::testing
