@@ -164,3 +164,30 @@ test("a window under any other label can call no bridge operation", async () => 
     await s.del();
   }
 });
+
+test("a windowed customer display is neither closable nor minimisable from its frame", async () => {
+  const s = await newSession(driver);
+  try {
+    const created = await s.invoke("webview.create", {
+      label: "customer-display",
+      url: "customer-display.html",
+      title: "Écran client",
+      width: 640,
+      height: 480,
+      closable: false,
+      minimizable: false,
+      focus: false,
+      skipTaskbar: true,
+    });
+    assert.deepEqual(created, { ok: true, value: null });
+    const flags = async (label) => ({
+      closable: (await s.invoke("window.is_closable", { label })).value,
+      minimizable: (await s.invoke("window.is_minimizable", { label })).value,
+      maximizable: (await s.invoke("window.is_maximizable", { label })).value,
+    });
+    assert.deepEqual(await flags("customer-display"), { closable: false, minimizable: false, maximizable: true });
+    assert.deepEqual(await flags("main"), { closable: true, minimizable: true, maximizable: true });
+  } finally {
+    await s.del();
+  }
+});

@@ -213,6 +213,9 @@ void WebviewBridge::handle(framework::BridgeCall call) {
         }
         o.decorations = optional_flag(args, "decorations", true);
         o.resizable = optional_flag(args, "resizable", true);
+        o.closable = optional_flag(args, "closable", true);
+        o.minimizable = optional_flag(args, "minimizable", true);
+        o.maximizable = optional_flag(args, "maximizable", true);
         o.focus = optional_flag(args, "focus", true) && optional_flag(args, "focusable", true);
         o.visible = optional_flag(args, "visible", true);
         o.always_on_top = optional_flag(args, "alwaysOnTop", false);

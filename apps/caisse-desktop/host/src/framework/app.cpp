@@ -140,6 +140,7 @@ struct WindowRecord {
     GObjectPtr<WebKitUserContentManager> ucm;
     WindowState live;
     bool remembered = false;
+    WebviewWindowOptions options;
 };
 
 struct Application::Impl {
@@ -374,6 +375,19 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (impl->windows.empty() && impl->loop_started) gtk_main_quit();
 }
 
+// The window manager's buttons and menu entries follow the window's options.
+void on_realize(GtkWidget* widget, gpointer data) {
+    auto* r = static_cast<WindowRecord*>(data);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (!gdk) return;
+    int functions = GDK_FUNC_MOVE;
+    if (r->options.resizable) functions |= GDK_FUNC_RESIZE;
+    if (r->options.minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (r->options.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (r->options.closable) functions |= GDK_FUNC_CLOSE;
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
 // Told when a new page starts loading: before any of its scripts can run, so
 // nothing the new page registers is mistaken for the old page's.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
@@ -451,6 +465,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     auto record = std::make_unique<WindowRecord>();
     record->impl = this;
     record->label = o.label;
+    record->options = o;
 
     record->ucm = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_with_reply(record->ucm.get(), kHandlerName, nullptr);
@@ -481,6 +496,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     GtkWindow* w = GTK_WINDOW(window);
     gtk_window_set_title(w, o.title.c_str());
     gtk_window_set_resizable(w, o.resizable);
+    gtk_window_set_deletable(w, o.closable);
     gtk_window_set_decorated(w, o.decorations);
     gtk_window_set_keep_above(w, o.always_on_top);
     gtk_window_set_skip_taskbar_hint(w, o.skip_taskbar);
@@ -513,6 +529,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     if (full) gtk_window_fullscreen(w);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(record->view));
+    g_signal_connect(window, "realize", G_CALLBACK(on_realize), record.get());
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), record.get());
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), record.get());
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), record.get());
@@ -794,7 +811,11 @@ Result<Json> Application::window_facts(const std::string& label) const {
                 {"focused", gtk_window_is_active(w) != 0},
                 {"visible", gtk_widget_get_visible((*r)->window) != 0},
                 {"decorated", gtk_window_get_decorated(w) != 0},
-                {"resizable", gtk_window_get_resizable(w) != 0}};
+                {"resizable", gtk_window_get_resizable(w) != 0},
+                {"closable", (*r)->options.closable},
+                {"minimizable", (*r)->options.minimizable},
+                {"maximizable", (*r)->options.maximizable},
+                {"alwaysOnTop", (*r)->options.always_on_top}};
 }
 
 namespace {

@@ -36,6 +36,9 @@ struct WebviewWindowOptions {
     bool focus = true;
     bool visible = true;
     bool resizable = true;
+    bool closable = true;
+    bool minimizable = true;
+    bool maximizable = true;
     bool always_on_top = false;
     bool skip_taskbar = false;
 };
