@@ -11,14 +11,12 @@
 #include "framework/csp.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
-#include "framework/serving.hpp"
+#include "framework/page_scheme.hpp"
 
 namespace caisse::framework {
 
 namespace {
 
-constexpr const char* kScheme = "caisse";
-constexpr const char* kOrigin = "caisse://localhost";
 constexpr const char* kHandlerName = "caisse";
 
 std::vector<std::string>& saved_argv() {
@@ -30,13 +28,6 @@ std::filesystem::path xdg_dir(const char* var, const char* fallback_under_home) 
     if (const char* v = std::getenv(var); v && *v) return v;
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : "/tmp") / fallback_under_home;
-}
-
-bool is_local_uri(const char* uri) {
-    if (!uri) return false;
-    const std::string_view u(uri);
-    const std::string_view origin(kOrigin);
-    return u.substr(0, origin.size()) == origin && (u.size() == origin.size() || u[origin.size()] == '/');
 }
 
 std::string js_string(const std::string& s) { return Json(s).dump(); }
@@ -63,71 +54,6 @@ std::filesystem::path app_config_dir(const std::string& identifier) {
 
 std::filesystem::path app_data_dir(const std::string& identifier) {
     return xdg_dir("XDG_DATA_HOME", ".local/share") / identifier;
-}
-
-const std::string& bridge_run_key() {
-    static const std::string key = [] {
-        unsigned char bytes[32];
-        randombytes_buf(bytes, sizeof bytes);
-        char hex[65];
-        sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-        sodium_memzero(bytes, sizeof bytes);
-        return std::string(hex);
-    }();
-    return key;
-}
-
-std::string bridge_script(const std::string& key) {
-    // The key lives only in this closure: other frames and other origins never
-    // see it, and the host refuses messages without it.
-    return R"JS((function () {
-  if (window.__CAISSE_SHELL__) return;
-  var KEY = )JS" + js_string(key) + R"JS(;
-  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
-  var listeners = new Map();
-  function post(cmd, args) {
-    if (!handler) return Promise.reject("bridge unavailable");
-    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (text) {
-      var r = typeof text === "string" ? JSON.parse(text) : null;
-      if (r && r.ok === true) return r.value === undefined ? null : r.value;
-      throw r && typeof r.error === "string" ? r.error : "bridge error";
-    });
-  }
-  var shell = {
-    invoke: function (cmd, args) {
-      try { return post(cmd, args); } catch (e) { return Promise.reject(String(e)); }
-    },
-    // The host registers the listener first, so a window without the
-    // grant is refused here rather than silently never hearing anything.
-    listen: function (event, fn) {
-      var name = String(event);
-      return post("event.listen", { event: name }).then(function (id) {
-        if (!listeners.has(name)) listeners.set(name, new Set());
-        listeners.get(name).add(fn);
-        var done = false;
-        return function () {
-          if (done) return;
-          done = true;
-          var set = listeners.get(name);
-          if (set) set.delete(fn);
-          post("event.unlisten", { event: name, eventId: id }).catch(function () {});
-        };
-      });
-    }
-  };
-  Object.defineProperty(shell, "__deliver", {
-    value: function (event, payload) {
-      var set = listeners.get(event);
-      if (!set) return;
-      Array.from(set).forEach(function (fn) {
-        try { fn(payload); } catch (e) { setTimeout(function () { throw e; }); }
-      });
-    }
-  });
-  Object.freeze(shell);
-  Object.defineProperty(window, "__CAISSE_SHELL__", { value: shell, writable: false, configurable: false, enumerable: false });
-})();
-)JS";
 }
 
 // ---------------------------------------------------------------------------
@@ -181,46 +107,6 @@ gboolean run_posted(gpointer data) {
 
 void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-// ---- the page scheme ---------------------------------------------------------
-
-void finish_bytes(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
-                  const std::string& policy) {
-    auto* holder = new std::string(std::move(bytes));
-    GBytes* gbytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
-                                                [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
-    const gssize length = static_cast<gssize>(g_bytes_get_size(gbytes));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(gbytes));
-    g_bytes_unref(gbytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-    if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* impl = static_cast<Application::Impl*>(data);
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto file = serve_window_request(impl->app->assets(), path ? path : "");
-    if (!file) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    std::string policy;
-    if (file->content_type == "text/html") {
-        auto page = apply_content_security_policy(file->key, std::move(file->bytes));
-        file->bytes = std::move(page.html);
-        policy = std::move(page.policy);
-    }
-    finish_bytes(request, std::move(file->bytes), file->content_type, policy);
-}
-
 // ---- the command bridge ------------------------------------------------------
 
 // Replies are built in a context of our own: the message's context belongs to
@@ -267,7 +153,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                            gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
     // Only pages the host served itself, carrying this run's key, reach a command.
-    const bool local = is_local_uri(webkit_web_view_get_uri(record->view));
+    const bool local = is_local_page(webkit_web_view_get_uri(record->view));
     char* raw = jsc_value_to_json(message, 0);
     Json msg = raw ? Json::parse(raw, nullptr, false) : Json();
     g_free(raw);
@@ -541,7 +427,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
 
     const std::string url = o.url.find("://") != std::string::npos
                                 ? o.url
-                                : std::string(kOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
+                                : std::string(kPageOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
     webkit_web_view_load_uri(record->view, url.c_str());
     gtk_widget_show(GTK_WIDGET(record->view));
     if (visible) gtk_widget_show(window);
@@ -609,10 +495,7 @@ Application::Application(AppBuilder&& b, AppContext context)
     impl_->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager));
     g_object_unref(manager);
     WebKitWebContext* ctx = impl_->context.get();
-    webkit_web_context_register_uri_scheme(ctx, kScheme, on_scheme_request, impl_.get(), nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    register_page_scheme(ctx, *context_.assets);
 
 #if defined(CAISSE_AUTOMATION)
     // Test builds only: WebKitWebDriver sets this variable when it starts us.
@@ -684,7 +567,7 @@ void Application::emit(const std::string& label, const std::string& event, const
                                "," + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
     for (auto& [l, r] : impl_->windows) {
         if (!label.empty() && l != label) continue;
-        if (!is_local_uri(webkit_web_view_get_uri(r->view))) continue;
+        if (!is_local_page(webkit_web_view_get_uri(r->view))) continue;
         webkit_web_view_evaluate_javascript(r->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 }
