@@ -240,8 +240,8 @@ int main() {
         ld::LanSettings settings;
         settings.bind_address = "127.0.0.1";
         settings.route_probe = "127.0.0.1";
-        ld::LanDisplay display(ld::LanDeps{runtime, [](const std::string&, const std::string&, const caisse::Json&) {},
-                                           files, {}, settings});
+        ld::LanDisplay display(ld::LanDeps{
+            runtime, [](const std::string&, const std::string&, const caisse::Json&) {}, files, {}, settings});
         caisse::Json args = {{"secret", kKey}, {"port", 0}};
         auto started = [&]() -> boost::asio::awaitable<std::optional<caisse::Result<caisse::Json>>> {
             co_return co_await ld::lan_display_start(display, "main", args);
@@ -257,7 +257,8 @@ int main() {
         std::vector<std::unique_ptr<Reader>> readers;
         for (int d = 0; d < kDisplays; ++d) {
             int fd = connect_loopback(port);
-            std::string req = "GET /events?k=" + kKey + "&c=bench" + std::to_string(d) + " HTTP/1.1\r\n" + host + "\r\n";
+            std::string req =
+                "GET /events?k=" + kKey + "&c=bench" + std::to_string(d) + " HTTP/1.1\r\n" + host + "\r\n";
             send_all(fd, req.data(), req.size());
             read_stream_head(fd);
             readers.push_back(std::make_unique<Reader>(fd, 0, wire, kWarmup + kFrames));

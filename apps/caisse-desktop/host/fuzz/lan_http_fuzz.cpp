@@ -82,8 +82,17 @@ struct Fixture {
 
 bool router_status(int s) {
     switch (s) {
-        case 200: case 204: case 302: case 400: case 401: case 403:
-        case 404: case 405: case 408: case 413: case 503:
+        case 200:
+        case 204:
+        case 302:
+        case 400:
+        case 401:
+        case 403:
+        case 404:
+        case 405:
+        case 408:
+        case 413:
+        case 503:
             return true;
         default:
             return false;

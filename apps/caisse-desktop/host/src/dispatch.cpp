@@ -60,10 +60,14 @@ bool Dispatcher::invoke_handler(framework::CommandCall& call) {
 
     if (entry->kind == task) {
         const CommandServices::Task* body = nullptr;
-        if (call.name == "print_raw") body = &services_.print_raw;
-        else if (call.name == "list_system_printers") body = &services_.list_system_printers;
-        else if (call.name == "retry_update_now") body = &services_.retry_update_now;
-        else if (call.name == "lan_display_start") body = &services_.lan_display_start;
+        if (call.name == "print_raw")
+            body = &services_.print_raw;
+        else if (call.name == "list_system_printers")
+            body = &services_.list_system_printers;
+        else if (call.name == "retry_update_now")
+            body = &services_.retry_update_now;
+        else if (call.name == "lan_display_start")
+            body = &services_.lan_display_start;
         if (!body || !*body) {
             call.respond.reject(not_available_error(call.name));
             return true;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(HostConfig, IdentityAndMainWindow) {
     auto c = caisse::build_host_config();
     ASSERT_TRUE(c);

@@ -21,10 +21,14 @@ struct Answer {
 
 framework::CommandCall make_call(std::string name, Json args, std::shared_ptr<Answer> answer,
                                  std::string label = "main") {
-    return framework::CommandCall{
-        std::move(name), std::move(args), std::move(label),
-        framework::Responder([answer](Json v) { answer->promise.set_value({true, std::move(v)}); },
-                             [answer](std::string e) { answer->promise.set_value({false, Json(e)}); })};
+    return framework::CommandCall{std::move(name), std::move(args), std::move(label),
+                                  framework::Responder(
+                                      [answer](Json v) {
+                                          answer->promise.set_value({true, std::move(v)});
+                                      },
+                                      [answer](std::string e) {
+                                          answer->promise.set_value({false, Json(e)});
+                                      })};
 }
 
 }  // namespace
@@ -137,12 +141,8 @@ TEST(ArgReader, ErrorsNameTheCommandAndTheKey) {
         bool ok;
     };
     const Case cases[] = {
-        {{{"terminalId", "T1"}}, true},
-        {Json::object(), false},
-        {{{"terminalId", 12}}, false},
-        {{{"terminal_id", "T1"}}, false},
-        {{{"TerminalId", "T1"}}, false},
-        {{{"terminalId", nullptr}}, false},
+        {{{"terminalId", "T1"}}, true},   {Json::object(), false},         {{{"terminalId", 12}}, false},
+        {{{"terminal_id", "T1"}}, false}, {{{"TerminalId", "T1"}}, false}, {{{"terminalId", nullptr}}, false},
     };
     for (const auto& c : cases) {
         framework::ArgReader r("has_terminal_key", c.args);
@@ -160,9 +160,12 @@ TEST(ArgReader, BytesMustBeWholeNumbersFrom0To255) {
         Json bytes;
         bool ok;
     };
-    const Case cases[] = {{Json::array({0, 1, 255}), true}, {Json::array(), true},
-                          {Json::array({256}), false},     {Json::array({-1}), false},
-                          {Json::array({1.5}), false},     {Json::array({"1"}), false},
+    const Case cases[] = {{Json::array({0, 1, 255}), true},
+                          {Json::array(), true},
+                          {Json::array({256}), false},
+                          {Json::array({-1}), false},
+                          {Json::array({1.5}), false},
+                          {Json::array({"1"}), false},
                           {Json("abc"), false}};
     for (const auto& c : cases) {
         Json args = {{"bytes", c.bytes}};

@@ -40,14 +40,10 @@ TEST(WindowState, OnlyTheMainLabelIsKept) {
 TEST(WindowState, DamagedOrForeignEntriesAreIgnored) {
     caisse::testing::TempDir dir;
     auto file = dir / "b.json";
-    {
-        std::ofstream(file) << R"({"main": {"width": -3, "height": 2}, "customer-display": {"width": 5, "height": 5}})";
-    }
+    { std::ofstream(file) << R"({"main": {"width": -3, "height": 2}, "customer-display": {"width": 5, "height": 5}})"; }
     WindowStateStore store(file, is_main);
     EXPECT_FALSE(store.get("main"));
-    {
-        std::ofstream(file) << "not json";
-    }
+    { std::ofstream(file) << "not json"; }
     WindowStateStore broken(file, is_main);
     EXPECT_FALSE(broken.get("main"));
 }

@@ -137,7 +137,9 @@ int main(int argc, char** argv) {
                "#include \"framework/assets.hpp\"\n\n"
                "extern \"C\" const unsigned char caisse_asset_blob[];\n"
                "__asm__(\".section .rodata\\n.balign 16\\n.global caisse_asset_blob\\ncaisse_asset_blob:\\n"
-               ".incbin \\\"" << blob_path << "\\\"\\n.byte 0\\n.previous\\n\");\n\n"
+               ".incbin \\\""
+            << blob_path
+            << "\\\"\\n.byte 0\\n.previous\\n\");\n\n"
                "namespace {\n"
                "using caisse::framework::CompressedAsset;\n"
                "using caisse::framework::PageInlineDigests;\n";

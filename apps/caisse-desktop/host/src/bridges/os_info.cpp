@@ -54,9 +54,13 @@ OsFacts current_os_facts() {
 }
 
 std::string OsInfoBridge::page_script() const {
-    Json j = {{"eol", facts_.eol},         {"type", facts_.type},       {"platform", facts_.platform},
-                         {"family", facts_.family},   {"version", facts_.version}, {"arch", facts_.arch},
-                         {"exeExtension", facts_.exe_extension}};
+    Json j = {{"eol", facts_.eol},
+              {"type", facts_.type},
+              {"platform", facts_.platform},
+              {"family", facts_.family},
+              {"version", facts_.version},
+              {"arch", facts_.arch},
+              {"exeExtension", facts_.exe_extension}};
     return "\nObject.defineProperty(window, \"__CAISSE_OS__\", { value: Object.freeze(" + j.dump() +
            "), writable: false, configurable: false });\n";
 }

@@ -158,8 +158,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     Json msg = raw ? Json::parse(raw, nullptr, false) : Json();
     g_free(raw);
     const Json* key = msg.is_object() && msg.contains("key") ? &msg["key"] : nullptr;
-    if (!local || !key || !key->is_string() ||
-        !same_key(key->get_ref<const std::string&>(), bridge_run_key()) ||
+    if (!local || !key || !key->is_string() || !same_key(key->get_ref<const std::string&>(), bridge_run_key()) ||
         !msg.contains("cmd") || !msg["cmd"].is_string()) {
         reply_json(reply, Json{{"ok", false}, {"error", "bridge call refused"}});
         return TRUE;
@@ -187,8 +186,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return TRUE;
     }
     const std::string bridge_name = cmd.substr(0, cmd.find('.'));
-    BridgeCall call{cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond,
-                    impl->app};
+    BridgeCall call{
+        cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond, impl->app};
     if (auto it = impl->bridge_by_name.find(bridge_name); it != impl->bridge_by_name.end()) {
         it->second->handle(std::move(call));
     } else {
@@ -295,8 +294,9 @@ void set_default_window_icon(const AssetSource& assets) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
     if (!loader) return;
     gdk_pixbuf_loader_set_size(loader, 32, 32);
-    const bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr) &&
-                    gdk_pixbuf_loader_close(loader, nullptr);
+    const bool ok =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf) {
         GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
@@ -425,9 +425,10 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     g_signal_connect(record->view, "close", G_CALLBACK(on_view_close), record.get());
     g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
 
-    const std::string url = o.url.find("://") != std::string::npos
-                                ? o.url
-                                : std::string(kPageOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
+    const std::string url =
+        o.url.find("://") != std::string::npos
+            ? o.url
+            : std::string(kPageOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
     webkit_web_view_load_uri(record->view, url.c_str());
     gtk_widget_show(GTK_WIDGET(record->view));
     if (visible) gtk_widget_show(window);
@@ -563,8 +564,8 @@ EmitToWindow Application::event_emitter() {
 }
 
 void Application::emit(const std::string& label, const std::string& event, const Json& payload) {
-    const std::string script = "window.__CAISSE_SHELL__&&window.__CAISSE_SHELL__.__deliver(" + js_string(event) +
-                               "," + payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+    const std::string script = "window.__CAISSE_SHELL__&&window.__CAISSE_SHELL__.__deliver(" + js_string(event) + "," +
+                               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
     for (auto& [l, r] : impl_->windows) {
         if (!label.empty() && l != label) continue;
         if (!is_local_page(webkit_web_view_get_uri(r->view))) continue;

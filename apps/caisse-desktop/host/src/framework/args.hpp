@@ -31,9 +31,7 @@ public:
 
     // The raw value, or nullptr when the key is absent.
     const Json* find(std::string_view key) const;
-    std::string error(std::string_view key, std::string_view why) const {
-        return argument_error(command_, key, why);
-    }
+    std::string error(std::string_view key, std::string_view why) const { return argument_error(command_, key, why); }
     std::string_view command() const { return command_; }
 
 private:

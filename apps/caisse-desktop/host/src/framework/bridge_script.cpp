@@ -28,7 +28,8 @@ std::string bridge_script(const std::string& key) {
     // see it, and the host refuses messages without it.
     return R"JS((function () {
   if (window.__CAISSE_SHELL__) return;
-  var KEY = )JS" + js_string(key) + R"JS(;
+  var KEY = )JS" +
+           js_string(key) + R"JS(;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
   var listeners = new Map();
   function post(cmd, args) {

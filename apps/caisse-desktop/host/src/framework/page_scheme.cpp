@@ -13,8 +13,8 @@ namespace {
 void finish_bytes(WebKitURISchemeRequest* request, std::string bytes, const std::string& content_type,
                   const std::string& policy) {
     auto* holder = new std::string(std::move(bytes));
-    GBytes* gbytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
-                                                [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
+    GBytes* gbytes = g_bytes_new_with_free_func(
+        holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
     const gssize length = static_cast<gssize>(g_bytes_get_size(gbytes));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(gbytes));
     g_bytes_unref(gbytes);
@@ -53,7 +53,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 bool is_local_page(const char* uri) {
     if (!uri) return false;
     const std::string_view u(uri);
-    return u.substr(0, kPageOrigin.size()) == kPageOrigin && (u.size() == kPageOrigin.size() || u[kPageOrigin.size()] == '/');
+    return u.substr(0, kPageOrigin.size()) == kPageOrigin &&
+           (u.size() == kPageOrigin.size() || u[kPageOrigin.size()] == '/');
 }
 
 void register_page_scheme(WebKitWebContext* context, const AssetSource& assets) {

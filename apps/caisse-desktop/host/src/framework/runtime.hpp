@@ -7,8 +7,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -90,9 +90,9 @@ private:
                 });
             });
         };
-        std::optional<R> out = co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                                             void(std::exception_ptr, std::optional<R>)>(
-            initiation, asio::use_awaitable);
+        std::optional<R> out =
+            co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<R>)>(
+                initiation, asio::use_awaitable);
         co_return std::move(*out);
     }
 

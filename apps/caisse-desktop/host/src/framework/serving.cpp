@@ -37,12 +37,12 @@ std::string content_type_for(std::string_view key) {
         std::string_view ext, type;
     };
     static constexpr Kind kinds[] = {
-        {".html", "text/html"},      {".js", "text/javascript"}, {".mjs", "text/javascript"},
-        {".css", "text/css"},        {".svg", "image/svg+xml"},  {".json", "application/json"},
-        {".woff2", "font/woff2"},    {".woff", "font/woff"},     {".ttf", "font/ttf"},
-        {".png", "image/png"},       {".jpg", "image/jpeg"},     {".webp", "image/webp"},
-        {".ico", "image/x-icon"},    {".csv", "text/csv"},       {".txt", "text/plain"},
-        {".md", "text/markdown"},    {".wasm", "application/wasm"},
+        {".html", "text/html"},   {".js", "text/javascript"},    {".mjs", "text/javascript"},
+        {".css", "text/css"},     {".svg", "image/svg+xml"},     {".json", "application/json"},
+        {".woff2", "font/woff2"}, {".woff", "font/woff"},        {".ttf", "font/ttf"},
+        {".png", "image/png"},    {".jpg", "image/jpeg"},        {".webp", "image/webp"},
+        {".ico", "image/x-icon"}, {".csv", "text/csv"},          {".txt", "text/plain"},
+        {".md", "text/markdown"}, {".wasm", "application/wasm"},
     };
     for (const auto& k : kinds)
         if (ends_with(key, k.ext)) return std::string(k.type);

@@ -9,8 +9,8 @@
 namespace caisse::framework {
 
 Json to_json(const WindowState& s) {
-    Json j = {{"width", s.width},         {"height", s.height},   {"maximized", s.maximized},
-              {"visible", s.visible},     {"decorated", s.decorated}, {"fullscreen", s.fullscreen}};
+    Json j = {{"width", s.width},     {"height", s.height},       {"maximized", s.maximized},
+              {"visible", s.visible}, {"decorated", s.decorated}, {"fullscreen", s.fullscreen}};
     if (s.has_position) {
         j["x"] = s.x;
         j["y"] = s.y;

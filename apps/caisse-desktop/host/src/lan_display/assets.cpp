@@ -42,10 +42,17 @@ std::string_view content_type_for(std::string_view path) {
         std::string_view ext, type;
     };
     static constexpr Kind kinds[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".svg", "image/svg+xml"}, {".json", "application/json"}, {".woff2", "font/woff2"},
-        {".woff", "font/woff"}, {".png", "image/png"}, {".webp", "image/webp"}, {".txt", "text/plain; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".json", "application/json"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".png", "image/png"},
+        {".webp", "image/webp"},
+        {".txt", "text/plain; charset=utf-8"},
     };
     for (const auto& k : kinds)
         if (ends_with(path, k.ext)) return k.type;
@@ -128,8 +135,7 @@ Answer serve_display_asset(std::string_view path, std::optional<std::string_view
     if (!file) return empty_answer(http::status::not_found);
     Answer a{http::status::ok, 11};
     if (is_valid_header_value(file->content_type)) a.set(http::field::content_type, file->content_type);
-    if (file->policy && is_valid_header_value(*file->policy))
-        a.set("content-security-policy", *file->policy);
+    if (file->policy && is_valid_header_value(*file->policy)) a.set("content-security-policy", *file->policy);
     a.set(http::field::cache_control, bsv(cache_control_for(path)));
     a.body() = std::move(file->body);
     return a;

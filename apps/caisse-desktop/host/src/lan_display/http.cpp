@@ -150,7 +150,8 @@ boost::asio::awaitable<Answer> send_route(const http::request_header<>& head, Bo
     auto body = co_await read_limited_body(head, send_body_limit, hub, reader);
     if (auto* s = std::get_if<http::status>(&body)) co_return status_response(*s);
     auto& text = std::get<std::string>(body);
-    if (!is_accepted_display_message(text) || !is_valid_utf8(text)) co_return status_response(http::status::bad_request);
+    if (!is_accepted_display_message(text) || !is_valid_utf8(text))
+        co_return status_response(http::status::bad_request);
     // The key may have changed while the body was arriving.
     if (!display_key_ok(head, hub)) co_return status_response(http::status::unauthorized);
     bool emitted = hub.notify(ToTillEvent{std::move(client_id), std::move(text)});
@@ -211,10 +212,18 @@ bool is_valid_client_id(std::string_view id) {
 
 bool is_accepted_display_message(std::string_view body) {
     static constexpr std::string_view upstream[] = {
-        "hello",          "presence",          "bye",
-        "receipt-active", "receipt-choice",    "receipt-email",
-        "self-entry-draft", "self-entry-submit", "self-entry-cancel",
-        "self-entry-active", "signature-submit", "signature-cancel",
+        "hello",
+        "presence",
+        "bye",
+        "receipt-active",
+        "receipt-choice",
+        "receipt-email",
+        "self-entry-draft",
+        "self-entry-submit",
+        "self-entry-cancel",
+        "self-entry-active",
+        "signature-submit",
+        "signature-cancel",
         "signature-active",
     };
     auto json = Json::parse(body, nullptr, false);
@@ -306,7 +315,7 @@ boost::asio::awaitable<BodyResult> read_limited_body(const http::request_header<
 }
 
 std::variant<Answer, EventStreamStart> open_event_stream(std::optional<std::string_view> query,
-                                                          const LanServerContext& ctx, LanConnection& conn) {
+                                                         const LanServerContext& ctx, LanConnection& conn) {
     auto k = query_param(query, 'k');
     if (!k) return status_response(http::status::unauthorized);
     std::optional<std::string> id;
@@ -319,9 +328,9 @@ std::variant<Answer, EventStreamStart> open_event_stream(std::optional<std::stri
     // From here the connection has no deadline and holds no connection place.
     conn.mark_event_stream();
     conn.release_slot();
-    auto stream = std::make_unique<DisplayEventStream>(ctx.hub, std::move(std::get<Registration>(opened)),
-                                                       std::chrono::steady_clock::now(),
-                                                       ctx.hub->limits().ping_interval);
+    auto stream =
+        std::make_unique<DisplayEventStream>(ctx.hub, std::move(std::get<Registration>(opened)),
+                                             std::chrono::steady_clock::now(), ctx.hub->limits().ping_interval);
     return EventStreamStart{std::move(stream)};
 }
 

@@ -100,7 +100,7 @@ struct EventStreamStart {
 using RouteOutcome = std::variant<Answer, EventStreamStart>;
 
 std::variant<Answer, EventStreamStart> open_event_stream(std::optional<std::string_view> query,
-                                                          const LanServerContext& ctx, LanConnection& conn);
+                                                         const LanServerContext& ctx, LanConnection& conn);
 
 // The router. Every answer it makes carries the security headers; an event
 // stream's head gets them from the stream writer.

@@ -45,7 +45,7 @@ struct LanSettings {
 
 struct LanDeps {
     framework::Runtime& runtime;
-    framework::EmitToWindow emit;           // host events to a window label ("main")
+    framework::EmitToWindow emit;          // host events to a window label ("main")
     const framework::AssetSource& assets;  // embedded files: lookup(key), keys()
     // Fills the page's nonce placeholders and gives the Content-Security-Policy header
     std::function<framework::ServedPage(std::string_view key, std::string html)> page_policy;

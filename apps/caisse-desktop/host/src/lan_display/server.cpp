@@ -142,7 +142,8 @@ struct ConnIo {
 // that is already queued when the guard goes is ignored.
 class OpDeadline {
 public:
-    OpDeadline(std::shared_ptr<ConnIo> io, Clock::time_point at) : io_(std::move(io)), state_(std::make_shared<State>()) {
+    OpDeadline(std::shared_ptr<ConnIo> io, Clock::time_point at)
+        : io_(std::move(io)), state_(std::make_shared<State>()) {
         io_->op_timer.expires_at(at);
         io_->op_timer.async_wait([io = io_, state = state_](error_code ec) {
             if (ec || !state->armed) return;

@@ -54,9 +54,7 @@ DownloadCallbacks progress_to(State& s, const std::string& window, std::optional
     c.on_start = [send](std::optional<std::uint64_t> length) {
         send({{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
     };
-    c.on_chunk = [send](std::size_t n) {
-        send({{"event", "Progress"}, {"data", {{"chunkLength", n}}}});
-    };
+    c.on_chunk = [send](std::size_t n) { send({{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
     c.on_finish = [send] { send({{"event", "Finished"}}); };
     return c;
 }
@@ -106,7 +104,8 @@ awaitable<Result<Json>> check(std::shared_ptr<State> s) {
     co_return answer;
 }
 
-awaitable<Result<void>> download(std::shared_ptr<State> s, const Updater& updater, Target t, const std::string& window) {
+awaitable<Result<void>> download(std::shared_ptr<State> s, const Updater& updater, Target t,
+                                 const std::string& window) {
     auto package = co_await updater.download(t.entry->update, progress_to(*s, window, t.channel));
     if (!package) co_return err(package.error());
     {

@@ -38,8 +38,8 @@ Result<std::string> decode_base64(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t len = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          " \t\r\n", &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), " \t\r\n",
+                          &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size())
         return err("invalid base64");
     out.resize(len);
@@ -96,8 +96,8 @@ Result<void> verify_minisign(std::span<const std::uint8_t> data, const MinisignS
                              const MinisignPublicKey& key) {
     if (!sodium_ready()) return err("the cryptography library could not be initialised");
     if (signature.key_id != key.key_id)
-        return err("the signature was made with another key (key id " + key_id_text(signature.key_id) +
-                   ", expected " + key_id_text(key.key_id) + ")");
+        return err("the signature was made with another key (key id " + key_id_text(signature.key_id) + ", expected " +
+                   key_id_text(key.key_id) + ")");
 
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     std::span<const std::uint8_t> message = data;
@@ -111,8 +111,8 @@ Result<void> verify_minisign(std::span<const std::uint8_t> data, const MinisignS
 
     std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
     global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                    key.key.data()) != 0)
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+        0)
         return err("the update's signature has an altered trusted comment");
     return {};
 }

@@ -12,8 +12,8 @@ namespace caisse::updater {
 
 // Values a test build may take from its environment instead of the build.
 struct TestOverrides {
-    std::optional<std::string> releases_base;           // CAISSE_TEST_RELEASES_BASE
-    std::optional<std::string> update_pubkey;           // CAISSE_TEST_UPDATE_PUBKEY
+    std::optional<std::string> releases_base;                 // CAISSE_TEST_RELEASES_BASE
+    std::optional<std::string> update_pubkey;                 // CAISSE_TEST_UPDATE_PUBKEY
     std::optional<std::chrono::milliseconds> watchdog_delay;  // CAISSE_TEST_WATCHDOG_DELAY_MS
 };
 

@@ -13,9 +13,7 @@ namespace {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-std::string status_text(long status) {
-    return std::to_string(status) + " " + std::string(canonical_reason(status));
-}
+std::string status_text(long status) { return std::to_string(status) + " " + std::string(canonical_reason(status)); }
 
 HttpHeader user_agent(const UpdaterSettings& s) { return {"User-Agent", "caisse-pelzo/" + s.current_version}; }
 
@@ -64,9 +62,12 @@ boost::asio::awaitable<Result<std::optional<PendingUpdate>>> Updater::check() co
         if (compare(manifest->version, current_) <= 0) co_return std::optional<PendingUpdate>{};
         auto release = platform_release(*manifest, platform_key(settings_.target, settings_.arch));
         if (!release) co_return err(release.error());
-        co_return std::optional<PendingUpdate>{PendingUpdate{manifest->version_text, settings_.current_version,
-                                                             manifest->notes, manifest->pub_date,
-                                                             std::move(release->url), std::move(release->signature),
+        co_return std::optional<PendingUpdate>{PendingUpdate{manifest->version_text,
+                                                             settings_.current_version,
+                                                             manifest->notes,
+                                                             manifest->pub_date,
+                                                             std::move(release->url),
+                                                             std::move(release->signature),
                                                              {}}};
     }
     co_return err(std::move(last_error));

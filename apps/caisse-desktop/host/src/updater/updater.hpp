@@ -10,10 +10,10 @@
 
 #include "framework/result.hpp"
 #include "framework/runtime.hpp"
+#include "framework/semver.hpp"
 #include "updater/http_client.hpp"
 #include "updater/install.hpp"
 #include "updater/package.hpp"
-#include "framework/semver.hpp"
 
 namespace caisse::updater {
 

@@ -107,7 +107,8 @@ TEST_F(Fs, OpenWriteAndCloseThroughAHandle) {
 
 TEST_F(Fs, AReplacedPageLosesItsHandlesAndOnlyItsOwn) {
     fs::create_directories(downloads);
-    auto mine = fs_call("open", {{"path", (downloads / "a.txt").string()}, {"options", {{"write", true}, {"create", true}}}});
+    auto mine =
+        fs_call("open", {{"path", (downloads / "a.txt").string()}, {"options", {{"write", true}, {"create", true}}}});
     ASSERT_TRUE(mine.ok) << mine.value;
     auto other = table->add("customer-display", std::make_shared<int>(1));
     table->forget("main");

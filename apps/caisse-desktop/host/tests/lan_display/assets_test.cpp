@@ -57,9 +57,9 @@ TEST(DisplayAssets, NeverServesTheTillsFilesOrUnlistedOnes) {
     // Entries minus distinct kept paths: the duplicate counts; the listed but
     // missing DE flag is dropped silently.
     EXPECT_EQ(log, "lan_display: 1 display-assets.json entries refused\n");
-    for (const char* path : {"/index.html", "/display-assets.json", "/assets/main-DEAy--HD.js",
-                             "/assets/display-BASVPsXo.js", "/assets/display-BASVPsXo.js.map", "/flags/DE.svg", "/",
-                             "/a//b"}) {
+    for (const char* path :
+         {"/index.html", "/display-assets.json", "/assets/main-DEAy--HD.js", "/assets/display-BASVPsXo.js",
+          "/assets/display-BASVPsXo.js.map", "/flags/DE.svg", "/", "/a//b"}) {
         EXPECT_EQ(ld::serve_display_asset(path, std::nullopt, *assets).result_int(), 404) << path;
     }
     EXPECT_EQ(ld::serve_display_asset("/flags/FR.svg", std::nullopt, *assets).result_int(), 200);

@@ -35,8 +35,8 @@ TEST(LanCommands, OnlyTheMainWindowIsServedAndNothingChanges) {
     auto r = h.start_with({{"secret", kOtherKey}, {"port", 0}}, "customer-display");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "LAN_NOT_MAIN_WINDOW");
-    for (const char* name : {"lan_display_stop", "lan_display_status", "lan_display_open_pairing",
-                             "lan_display_close_pairing"}) {
+    for (const char* name :
+         {"lan_display_stop", "lan_display_status", "lan_display_open_pairing", "lan_display_close_pairing"}) {
         auto x = h.inline_command(name, Json::object(), "customer-display");
         ASSERT_FALSE(x.ok()) << name;
         EXPECT_EQ(x.error(), "LAN_NOT_MAIN_WINDOW") << name;
@@ -206,7 +206,9 @@ TEST(LanCommands, PairingNeedsARunningServer) {
 TEST(LanCommands, CooldownOutlivesStopAndStart) {
     std::atomic<std::int64_t> offset_ms{0};
     HarnessOptions o;
-    o.environment.monotonic_now = [&] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(offset_ms.load()); };
+    o.environment.monotonic_now = [&] {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(offset_ms.load());
+    };
     Harness h(std::move(o));
     ASSERT_TRUE(h.start().ok());
     auto port = h.port();

@@ -210,7 +210,7 @@ TEST_F(Hub, EventStreamChunkOrderAndPingSchedule) {
         EXPECT_EQ(std::get<NotYet>(stream.next_chunk(t0 + 66s)).wake_at, t0 + 80s);
 
         hub.broadcast_frame(ld::make_event_frame("b"));
-        hub.set_secret("a-new-key-0123456789abcdef0123456789");  // drops the display
+        hub.set_secret("a-new-key-0123456789abcdef0123456789");       // drops the display
         EXPECT_EQ(bytes(stream.next_chunk(t0 + 66s)), "data:b\n\n");  // what was queued is still written
         EXPECT_TRUE(std::holds_alternative<ld::DisplayEventStream::End>(stream.next_chunk(t0 + 66s)));
     }

@@ -156,7 +156,7 @@ TEST(HeaderText, AbsentTextOrInvalid) {
 
 TEST(ClientId, LengthAndAlphabet) {
     const std::pair<string, bool> cases[] = {
-        {"", false}, {"a", true}, {"a-b_C9", true}, {string(64, 'x'), true}, {string(65, 'x'), false},
+        {"", false},    {"a", true},    {"a-b_C9", true},       {string(64, 'x'), true}, {string(65, 'x'), false},
         {"a.b", false}, {"a b", false}, {"caf\xc3\xa9", false},
     };
     for (const auto& [id, ok] : cases) EXPECT_EQ(ld::is_valid_client_id(id), ok) << id;
@@ -183,10 +183,9 @@ TEST(DisplayMessage, OnlyVersionOneUpstreamTypes) {
         {"{", false},
     };
     for (const auto& [body, ok] : cases) EXPECT_EQ(ld::is_accepted_display_message(body), ok) << body;
-    for (const char* type :
-         {"hello", "presence", "bye", "receipt-active", "receipt-choice", "receipt-email", "self-entry-draft",
-          "self-entry-submit", "self-entry-cancel", "self-entry-active", "signature-submit", "signature-cancel",
-          "signature-active"}) {
+    for (const char* type : {"hello", "presence", "bye", "receipt-active", "receipt-choice", "receipt-email",
+                             "self-entry-draft", "self-entry-submit", "self-entry-cancel", "self-entry-active",
+                             "signature-submit", "signature-cancel", "signature-active"}) {
         EXPECT_TRUE(ld::is_accepted_display_message(string(R"({"v":1,"type":")") + type + "\"}")) << type;
     }
 }
@@ -252,7 +251,8 @@ TEST(Commands, NamesAreExact) {
     for (const char* n : {"lan_display_start", "lan_display_stop", "lan_display_status", "lan_display_open_pairing",
                           "lan_display_close_pairing", "lan_display_broadcast"})
         EXPECT_TRUE(ld::is_lan_display_command(n)) << n;
-    for (const char* n : {"lan_display_Start", "lan_display_start ", "lan_display", "lan_display_starts", "", "frontend_ready"})
+    for (const char* n :
+         {"lan_display_Start", "lan_display_start ", "lan_display", "lan_display_starts", "", "frontend_ready"})
         EXPECT_FALSE(ld::is_lan_display_command(n)) << n;
 }
 
@@ -267,9 +267,9 @@ TEST(Commands, OnlyTheMainWindow) {
 
 TEST(Commands, DisplayKeyRule) {
     const std::pair<string, bool> cases[] = {
-        {string(31, 'a'), false}, {string(32, 'a'), true}, {string(128, 'Z'), true}, {string(129, 'Z'), false},
-        {string(31, 'a') + "+", false}, {string(31, 'a') + "/", false}, {string(31, 'a') + "=", true},
-        {string(30, 'a') + "-_", true}, {string(31, 'a') + " ", false},
+        {string(31, 'a'), false},      {string(32, 'a'), true},        {string(128, 'Z'), true},
+        {string(129, 'Z'), false},     {string(31, 'a') + "+", false}, {string(31, 'a') + "/", false},
+        {string(31, 'a') + "=", true}, {string(30, 'a') + "-_", true}, {string(31, 'a') + " ", false},
     };
     for (const auto& [key, ok] : cases) EXPECT_EQ(ld::is_valid_display_key(key), ok) << key;
 }

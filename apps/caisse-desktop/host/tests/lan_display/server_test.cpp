@@ -172,7 +172,11 @@ TEST_F(LanServer, SendRefusals) {
         {hello, {key, "X-Display-Client: a.b"}, 400},
         {R"({"v":1,"type":"snapshot"})", {key, client}, 400},
         {R"({"v":1.0,"type":"hello"})", {key, client}, 400},
-        {R"({"v":1,"type":"hello","s":")" "\xff" R"("})", {key, client}, 400},
+        {R"({"v":1,"type":"hello","s":")"
+         "\xff"
+         R"("})",
+         {key, client},
+         400},
         {"", {key, client}, 400},
         {std::string(16385, ' '), {key, client}, 413},
     };
@@ -181,8 +185,8 @@ TEST_F(LanServer, SendRefusals) {
 }
 
 TEST_F(LanServer, BodyLimitsAndTheBodyDeadline) {
-    const std::string head = "POST /send HTTP/1.1\r\nHost: " + host() + "\r\nX-Display-Key: " + kKey +
-                             "\r\nX-Display-Client: tab\r\n";
+    const std::string head =
+        "POST /send HTTP/1.1\r\nHost: " + host() + "\r\nX-Display-Key: " + kKey + "\r\nX-Display-Client: tab\r\n";
     // A declared length over the limit is refused before any body byte.
     auto declared = send(head + "Content-Length: 20000\r\n\r\n");
     EXPECT_EQ(declared.status, 413);

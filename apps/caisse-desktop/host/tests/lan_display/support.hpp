@@ -396,7 +396,8 @@ struct Harness {
         auto s = display.status();
         return s.port.value_or(0);
     }
-    caisse::Result<caisse::Json> inline_command(std::string_view name, const caisse::Json& args = caisse::Json::object(),
+    caisse::Result<caisse::Json> inline_command(std::string_view name,
+                                                const caisse::Json& args = caisse::Json::object(),
                                                 const std::string& caller = "main") {
         return caisse::lan_display::run_inline_lan_command(display, name, caller, args);
     }

@@ -1,5 +1,5 @@
-#include "command_expect.hpp"
 #include "terminal_keys/commands.hpp"
+#include "command_expect.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,13 @@ protected:
 
     Answer call(const std::string& operation, Json args = Json::object(), const std::string& window = "main") {
         std::promise<Answer> answer;
-        framework::Responder respond([&](Json v) { answer.set_value({true, std::move(v)}); },
-                                     [&](std::string e) { answer.set_value({false, Json(std::move(e))}); });
+        framework::Responder respond(
+            [&](Json v) {
+                answer.set_value({true, std::move(v)});
+            },
+            [&](std::string e) {
+                answer.set_value({false, Json(std::move(e))});
+            });
         bridge.handle({operation, std::move(args), window, {}, respond});
         return answer.get_future().get();
     }
@@ -40,12 +45,15 @@ protected:
 
     std::mutex emitted_mutex;
     std::vector<Emitted> emitted;
-    UpdaterBridge bridge{runtime, settings(),
+    UpdaterBridge bridge{runtime,
+                         settings(),
                          [this](const std::string& w, const std::string& e, const Json& p) {
                              std::lock_guard lock(emitted_mutex);
                              emitted.push_back({w, e, p});
                          },
-                         launcher, [this](const fs::path& p) { deps.restart(p); }, exe};
+                         launcher,
+                         [this](const fs::path& p) { deps.restart(p); },
+                         exe};
 };
 
 TEST_F(Bridge, CheckAnswersNullWhenNothingIsNewer) {
@@ -73,7 +81,10 @@ TEST_F(Bridge, FillsAddressPlaceholders) {
     s.endpoints = {host.url("/caisse/{{target}}/{{arch}}/{{current_version}}/{{bundle_type}}/latest.json")};
     UpdaterBridge templated(runtime, s, {}, launcher, {}, exe);
     std::promise<Json> answer;
-    templated.handle({"check", Json::object(), "main", {},
+    templated.handle({"check",
+                      Json::object(),
+                      "main",
+                      {},
                       framework::Responder([&](Json v) { answer.set_value(v); },
                                            [&](std::string e) { answer.set_value(Json(e)); })});
     EXPECT_TRUE(answer.get_future().get().is_null());

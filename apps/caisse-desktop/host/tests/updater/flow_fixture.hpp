@@ -65,7 +65,9 @@ protected:
     }
 
     static Json manifest(const std::string& version, Json platforms) {
-        return {{"version", version}, {"notes", "Faster receipts"}, {"pub_date", "2025-03-01T10:00:00Z"},
+        return {{"version", version},
+                {"notes", "Faster receipts"},
+                {"pub_date", "2025-03-01T10:00:00Z"},
                 {"platforms", std::move(platforms)}};
     }
 

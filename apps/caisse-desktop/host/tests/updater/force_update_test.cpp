@@ -53,11 +53,14 @@ TEST_F(ForceUpdate, BrokenPlatformEntryFailsAndFreesTheFlag) {
         Json platforms;
         const char* expected;
     } cases[] = {
-        {"no entry for linux", {{"windows-x86_64", {{"url", url}, {"signature", sig}}}},
+        {"no entry for linux",
+         {{"windows-x86_64", {{"url", url}, {"signature", sig}}}},
          "the release manifest has no entry for the platform linux-x86_64"},
-        {"no url", {{"linux-x86_64", {{"signature", sig}}}},
+        {"no url",
+         {{"linux-x86_64", {{"signature", sig}}}},
          "the release manifest's entry for linux-x86_64 has no url"},
-        {"no signature", {{"linux-x86_64", {{"url", url}}}},
+        {"no signature",
+         {{"linux-x86_64", {{"url", url}}}},
          "the release manifest's entry for linux-x86_64 has no signature"},
     };
     for (const auto& c : cases) {
@@ -139,9 +142,7 @@ TEST_F(ForceUpdate, SecondCallWhileRunningIsRefusedAtOnce) {
     publish("1.114.0", elf_program());
     host.hold(manifest_path);
     std::promise<Result<bool>> first;
-    runtime.spawn([this, &first]() -> boost::asio::awaitable<void> {
-        first.set_value(co_await force_update(deps));
-    });
+    runtime.spawn([this, &first]() -> boost::asio::awaitable<void> { first.set_value(co_await force_update(deps)); });
     ASSERT_TRUE(host.wait_for_hit(manifest_path, std::chrono::seconds(5)));
 
     auto second = force();
@@ -174,8 +175,13 @@ TEST_F(ForceUpdate, UnreachableReleaseHostIsAnAnswerToo) {
 TEST_F(ForceUpdate, RetryCommandAnswersThePage) {
     auto call = [this] {
         std::promise<std::pair<bool, Json>> answer;
-        framework::Responder respond([&](Json v) { answer.set_value({true, std::move(v)}); },
-                                     [&](std::string e) { answer.set_value({false, Json(e)}); });
+        framework::Responder respond(
+            [&](Json v) {
+                answer.set_value({true, std::move(v)});
+            },
+            [&](std::string e) {
+                answer.set_value({false, Json(e)});
+            });
         runtime.spawn(retry_update_now(deps, respond));
         return answer.get_future().get();
     };

@@ -25,7 +25,10 @@ TEST(ContentLength, ReadsOnlyPlainDecimal) {
         {"0x10", std::nullopt},
         {std::string("12\x7f", 3), std::nullopt},  // not visible ASCII
         {"12\xc3\xa9", std::nullopt},
-        {std::string("1\0" "2", 3), std::nullopt},
+        {std::string("1\0"
+                     "2",
+                     3),
+         std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_content_length(c.value), c.expected) << '"' << c.value << '"';
 }
@@ -41,8 +44,9 @@ TEST(ReasonPhrase, UsesTheStatusTable) {
 TEST(Manifest, ReplacesEveryPlaceholderWherePresent) {
     PlaceholderValues v{"1.114.0", "linux", "x86_64", "bin"};
     EXPECT_EQ(replace_placeholders("https://r.example/caisse/latest.json", v), "https://r.example/caisse/latest.json");
-    EXPECT_EQ(replace_placeholders("https://r/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}&t={{target}}", v),
-              "https://r/linux/x86_64/1.114.0?b=bin&t=linux");
+    EXPECT_EQ(
+        replace_placeholders("https://r/{{target}}/{{arch}}/{{current_version}}?b={{bundle_type}}&t={{target}}", v),
+        "https://r/linux/x86_64/1.114.0?b=bin&t=linux");
     EXPECT_EQ(platform_key("linux", "x86_64"), "linux-x86_64");
 }
 

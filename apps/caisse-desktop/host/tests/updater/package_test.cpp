@@ -1,7 +1,7 @@
-#include <cstddef>
-#include <cstring>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <cstddef>
+#include <cstring>
 
 #include "support.hpp"
 #include "updater/package.hpp"

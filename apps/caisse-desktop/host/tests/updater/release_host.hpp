@@ -25,7 +25,7 @@ public:
         int status = 200;
         std::string reason = "OK";
         std::string body;
-        bool send_length = true;  // false: the body ends when the connection closes
+        bool send_length = true;    // false: the body ends when the connection closes
         std::string location = {};  // sent as Location when set
     };
     struct Request {

@@ -23,8 +23,8 @@ TEST(SemVer, OrdersByPrecedence) {
         {"1.115.0", "1.114.0", 1},
         {"1.114.1", "1.114.0", 1},
         {"2.0.0", "1.999.999", 1},
-        {"1.10.0", "1.9.0", 1},              // numeric, not text
-        {"1.115.0-rc.1", "1.115.0", -1},     // a pre-release precedes its release
+        {"1.10.0", "1.9.0", 1},           // numeric, not text
+        {"1.115.0-rc.1", "1.115.0", -1},  // a pre-release precedes its release
         {"1.115.0-rc.1", "1.114.0", 1},
         {"1.0.0-alpha", "1.0.0-alpha.1", -1},
         {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},  // numeric identifiers first
@@ -37,8 +37,8 @@ TEST(SemVer, OrdersByPrecedence) {
 }
 
 TEST(SemVer, RejectsWhatIsNotAVersion) {
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3+",
-                            "1.2.3-a..b", "1.2.x", " 1.2.3", "1.2.3 ", "1.2.3-é", "99999999999999999999.0.0"})
+    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3+", "1.2.3-a..b",
+                            "1.2.x", " 1.2.3", "1.2.3 ", "1.2.3-é", "99999999999999999999.0.0"})
         EXPECT_FALSE(parse_semver(bad)) << '"' << bad << '"';
 }
 

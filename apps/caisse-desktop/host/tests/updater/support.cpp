@@ -2,8 +2,8 @@
 
 #include <elf.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +33,8 @@ void run(const std::vector<std::string>& argv) {
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw std::runtime_error("cannot run " + argv[0] + " (install Debian's minisign package): " +
-                                 std::strerror(rc));
+        throw std::runtime_error("cannot run " + argv[0] +
+                                 " (install Debian's minisign package): " + std::strerror(rc));
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
@@ -79,9 +79,11 @@ std::string MinisignKey::public_key_base64() const { return base64(read_file(dir
 
 std::string MinisignKey::sign(std::string_view data, bool legacy, std::string_view trusted_comment) const {
     write_file(dir_ / "data", data);
-    std::vector<std::string> argv = {"minisign", "-S", "-s", (dir_ / "key.sec").string(), "-m",
-                                     (dir_ / "data").string(), "-x", (dir_ / "data.sig").string(),
-                                     "-t", std::string(trusted_comment)};
+    std::vector<std::string> argv = {"minisign", "-S",
+                                     "-s",       (dir_ / "key.sec").string(),
+                                     "-m",       (dir_ / "data").string(),
+                                     "-x",       (dir_ / "data.sig").string(),
+                                     "-t",       std::string(trusted_comment)};
     if (legacy) argv.push_back("-l");
     run(argv);
     return read_file(dir_ / "data.sig");
