@@ -23,32 +23,22 @@
 #include "lan_display/assets.hpp"
 #include "lan_display/http.hpp"
 #include "lan_display/hub.hpp"
+#include "support/memory_assets.hpp"
 
 namespace ld = caisse::lan_display;
 namespace http = boost::beast::http;
 
 namespace {
 
-class Files final : public caisse::framework::AssetSource {
-public:
-    std::map<std::string, std::string, std::less<>> files{
+caisse::testing::MemoryAssets display_files() {
+    return {
         {"/customer-display.html", "<html>display</html>"},
         {"/index.html", "<html>till</html>"},
         {"/flags/FR.svg", "<svg/>"},
         {"/assets/display-a.js", "x"},
         {"/display-assets.json", R"(["/customer-display.html","/flags/FR.svg","/assets/display-a.js"])"},
     };
-    std::optional<std::string> lookup(std::string_view key) const override {
-        auto it = files.find(key);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> keys() const override {
-        std::vector<std::string> out;
-        for (const auto& [k, v] : files) out.push_back(k);
-        return out;
-    }
-};
+}
 
 // A body as the connection would have delivered it: whole, or cut short.
 class GivenBody final : public ld::BodyReader {
@@ -75,7 +65,7 @@ struct Fixture {
         hub->set_secret("fuzz-display-key-0123456789abcdefgh");
         assets = std::make_shared<const ld::DisplayAssets>(ld::load_display_assets(files, {}));
     }
-    Files files;
+    caisse::testing::MemoryAssets files = display_files();
     std::shared_ptr<ld::LanHub> hub;
     std::shared_ptr<const ld::DisplayAssets> assets;
 };

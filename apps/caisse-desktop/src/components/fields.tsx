@@ -32,6 +32,17 @@ export function SegmentedChoice<T extends string>(props: {
   );
 }
 
+// A label above its control, tied to it by a fresh id.
+function LabelledField({ label, children }: { label: ReactNode; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="pz-field">
+      <label htmlFor={id}>{label}</label>
+      {children(id)}
+    </div>
+  );
+}
+
 export function Picker(props: {
   label: ReactNode;
   options: readonly Option<string>[];
@@ -41,28 +52,28 @@ export function Picker(props: {
   emptyText?: ReactNode;
   "data-testid"?: string;
 }) {
-  const id = useId();
   const testId = props["data-testid"] ?? "picker";
   return (
-    <div className="pz-field">
-      <label htmlFor={id}>{props.label}</label>
-      {props.options.length === 0 && props.emptyText ? (
-        <span className="pz-hint" data-testid={`${testId}-empty`}>
-          {props.emptyText}
-        </span>
-      ) : (
-        <select id={id} data-testid={testId} value={props.value ?? ""} onChange={(e) => props.onChange(e.target.value)}>
-          <option value="" disabled>
-            {props.placeholder ?? ""}
-          </option>
-          {props.options.map((o) => (
-            <option key={o.value} value={o.value}>
-              {typeof o.label === "string" ? o.label : o.value}
+    <LabelledField label={props.label}>
+      {(id) =>
+        props.options.length === 0 && props.emptyText ? (
+          <span className="pz-hint" data-testid={`${testId}-empty`}>
+            {props.emptyText}
+          </span>
+        ) : (
+          <select id={id} data-testid={testId} value={props.value ?? ""} onChange={(e) => props.onChange(e.target.value)}>
+            <option value="" disabled>
+              {props.placeholder ?? ""}
             </option>
-          ))}
-        </select>
-      )}
-    </div>
+            {props.options.map((o) => (
+              <option key={o.value} value={o.value}>
+                {typeof o.label === "string" ? o.label : o.value}
+              </option>
+            ))}
+          </select>
+        )
+      }
+    </LabelledField>
   );
 }
 
@@ -104,27 +115,27 @@ export function NumberField(props: {
   max?: number;
   "data-testid"?: string;
 }) {
-  const id = useId();
   return (
-    <div className="pz-field">
-      <label htmlFor={id}>{props.label}</label>
-      <input
-        id={id}
-        type="number"
-        inputMode="numeric"
-        step={1}
-        min={props.min}
-        max={props.max}
-        value={props.value ?? ""}
-        data-testid={props["data-testid"] ?? "number-field"}
-        onChange={(e) => {
-          const raw = e.target.value.trim();
-          if (raw === "") return props.onChange(null);
-          const n = Number(raw);
-          if (Number.isInteger(n)) props.onChange(n);
-        }}
-      />
-    </div>
+    <LabelledField label={props.label}>
+      {(id) => (
+        <input
+          id={id}
+          type="number"
+          inputMode="numeric"
+          step={1}
+          min={props.min}
+          max={props.max}
+          value={props.value ?? ""}
+          data-testid={props["data-testid"] ?? "number-field"}
+          onChange={(e) => {
+            const raw = e.target.value.trim();
+            if (raw === "") return props.onChange(null);
+            const n = Number(raw);
+            if (Number.isInteger(n)) props.onChange(n);
+          }}
+        />
+      )}
+    </LabelledField>
   );
 }
 
@@ -136,20 +147,20 @@ export function TextField(props: {
   inputMode?: "text" | "numeric" | "decimal" | "url" | "email" | "tel";
   "data-testid"?: string;
 }) {
-  const id = useId();
   return (
-    <div className="pz-field">
-      <label htmlFor={id}>{props.label}</label>
-      <input
-        id={id}
-        type="text"
-        value={props.value}
-        placeholder={props.placeholder}
-        inputMode={props.inputMode}
-        data-testid={props["data-testid"] ?? "text-field"}
-        onChange={(e) => props.onChange(e.target.value)}
-      />
-    </div>
+    <LabelledField label={props.label}>
+      {(id) => (
+        <input
+          id={id}
+          type="text"
+          value={props.value}
+          placeholder={props.placeholder}
+          inputMode={props.inputMode}
+          data-testid={props["data-testid"] ?? "text-field"}
+          onChange={(e) => props.onChange(e.target.value)}
+        />
+      )}
+    </LabelledField>
   );
 }
 

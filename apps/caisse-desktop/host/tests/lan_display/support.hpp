@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/memory_assets.hpp"
+
 // Fakes and a small blocking HTTP client over loopback for the LAN tests.
 
 #include <arpa/inet.h>
@@ -36,21 +38,7 @@ using namespace std::chrono_literals;
 inline const std::string kKey = "test-display-key_0123456789abcdefXYZ=";  // 37 bytes
 inline const std::string kOtherKey = "other-display-key_0123456789abcdefXYZ";
 
-class FakeAssets final : public caisse::framework::AssetSource {
-public:
-    std::map<std::string, std::string, std::less<>> files;
-
-    std::optional<std::string> lookup(std::string_view key) const override {
-        auto it = files.find(key);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> keys() const override {
-        std::vector<std::string> out;
-        for (const auto& [k, v] : files) out.push_back(k);
-        return out;
-    }
-};
+using FakeAssets = caisse::testing::MemoryAssets;
 
 // The interface files a display needs, an allow-list, and files that are
 // embedded but must never reach a tablet.
