@@ -147,3 +147,14 @@ function versionWrittenAsInteger(text: string): boolean {
 export function snapshotMessage(seq: number, snapshot: DisplaySnapshot): SnapshotMessage {
   return { v: 1, type: "snapshot", seq, snapshot };
 }
+
+// Where a message came from: "local" for the second window and the browser
+// channel, "lan:" followed by the client id for a tablet.
+export type DisplaySource = "local" | `lan:${string}`;
+
+// One transport between a till and its displays, seen from either side.
+export interface DisplayLink {
+  post(message: DisplayMessage): void;
+  subscribe(handler: (message: Record<string, unknown> & { type: string }, source: DisplaySource) => void): () => void;
+  close(): void;
+}
