@@ -170,11 +170,11 @@ describe("VAT sections", () => {
       "blank",
       "n|VAT SUMMARY (EUR)                               |",
       "n|Code             Rate      Net      VAT    Gross|",
-      // English in France follows the platform's en-FR number format.
-      "n|Exempt — Export          10,00     0,00    10,00|",
+      // English in France writes its figures as the rest of its receipt does (€10.00).
+      "n|Exempt — Export          10.00     0.00    10.00|",
       "n|Exempt — Intra-Community supply                 |",
-      "n|                         20,00     0,00    20,00|",
-      "n|Total                    30,00     0,00    30,00|",
+      "n|                         20.00     0.00    20.00|",
+      "n|Total                    30.00     0.00    30.00|",
     ]);
   });
 
