@@ -73,6 +73,20 @@ const lineTotal = (line: ReceiptLine): number => line.unit_ttc_cents * line.quan
 const lineDiscountTotal = (lines: readonly ReceiptLine[]): number =>
   lines.reduce((s, l) => s + (l.line_discount_cents ?? 0), 0);
 
+// The total prints at double width, so it is laid out on half the columns; a
+// label that would be cut goes on a double row of its own above the amount,
+// and an amount too wide even for that prints in bold at full width.
+function totalRows(b: ReceiptRowBuilder, label: string, amount: string): void {
+  const half = Math.floor(b.columns / 2);
+  const labelWidth = codePointLength(label);
+  const amountWidth = codePointLength(amount);
+  if (labelWidth + 2 + amountWidth <= half) b.text(labelAmountLine(label, amount, half), "double");
+  else if (labelWidth <= half && amountWidth <= half) {
+    b.text(padRight(label, half), "double");
+    b.text(padLeft(amount, half), "double");
+  } else b.text(labelAmountLine(label, amount, b.columns), "bold");
+}
+
 export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry): ReceiptRow[] {
   const { ctx } = doc;
   const n = paper.columns;
@@ -195,8 +209,7 @@ export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry):
   }
 
   b.thickRule();
-  // The total prints at double width, so it is laid out on half the columns.
-  b.text(labelAmountLine(t(L.total), money(doc.total_ttc_cents), Math.floor(n / 2)), "double");
+  totalRows(b, t(L.total), money(doc.total_ttc_cents));
   b.thickRule();
 
   for (const payment of doc.payments) {
