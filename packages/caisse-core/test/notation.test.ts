@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   DOCUMENT_LOCALES,
   formatReceiptAmount,
+  formatReceiptDate,
   formatReceiptMoney,
   formatReceiptPercent,
   receiptContext,
@@ -48,5 +49,22 @@ describe("one notation per receipt", () => {
     expect(formatReceiptAmount(ctx, 2924)).toBe(plain);
     expect(formatReceiptAmount(ctx, 123450)).toBe(grouped);
     expect(formatReceiptPercent(ctx, 8.1)).toBe(rate);
+  });
+});
+
+describe("dates written the same in every engine", () => {
+  it.each([
+    ["FR", "fr", "21/03/2025"],
+    ["CH", "fr", "21.03.2025"],
+    ["CH", "it", "21.03.2025"],
+    ["CH", "en", "21.03.2025"],
+    ["BE", "nl", "21/03/2025"],
+    [null, "nl", "21-03-2025"],
+    ["DE", "pl", "21.03.2025"],
+    ["AT", "en", "21/03/2025"],
+    [null, "en", "21/03/2025"],
+  ])("%s %s: %s", (country, locale, date) => {
+    const ctx = receiptContext({ legal_country_code: country, document_locale: locale, currency: null, timezone: "UTC" });
+    expect(formatReceiptDate(ctx, Date.UTC(2025, 2, 21, 13, 5))).toBe(date);
   });
 });

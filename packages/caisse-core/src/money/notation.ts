@@ -46,8 +46,9 @@ const REGIONAL_NOTATIONS: Readonly<Record<string, NumberNotation>> = {
   "en-AT": base(",", ".", 1, true, true, true),
 };
 
-// Regions whose English tag we format as that region; any other English is en-GB.
-export const ENGLISH_REGIONS: ReadonlySet<string> = new Set(["GB", "FR", "BE", "CH", "DE", "AT", "LU", "MC"]);
+// The shops' countries, whose English tag names the country; any other English
+// is en-GB. Fixed here rather than asked of the engine, whose answer varies.
+export const ENGLISH_REGIONS: ReadonlySet<string> = new Set(["FR", "BE", "CH", "DE", "AT"]);
 
 /**
  * The notation of a tag, or null for a tag outside the receipt languages
