@@ -35,6 +35,8 @@ describe("formatAmount", () => {
     expect(formatAmountPlain(-156, "EUR", "fr")).toBe("-1,56");
     expect(formatAmountPlain(123450, "EUR", "en-GB")).toBe("1,234.50");
     expect(formatAmountPlain(123450, "XPF", "fr")).toBe(`1${N}235`);
+    // A tag outside the receipt languages is cut from the platform's money text.
+    expect(formatAmountPlain(-123450, "SEK", "sv-SE")).toBe(formatAmount(-123450, "SEK", "sv-SE").replace(`${N}kr`, ""));
   });
 
   it("never throws on a tag or currency the platform refuses", () => {
