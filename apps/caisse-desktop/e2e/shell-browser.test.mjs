@@ -323,3 +323,20 @@ test("a release announced on the realtime stream reaches the page", async () => 
     await close();
   }
 });
+
+test("a settings read that fails says so and offers a retry, instead of waiting for ever", async () => {
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await standIns.backend.mode("fail");
+    await page.click(id("nav-settings"));
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(id("receipt-switches-load-failed"));
+    assert.equal(await text(page, "receipt-switches-load-failed"), "Les informations n'ont pas pu être chargées.");
+    await standIns.backend.mode("normal");
+    await page.click(id("receipt-switches-reload"));
+    await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
+  } finally {
+    await close();
+  }
+});

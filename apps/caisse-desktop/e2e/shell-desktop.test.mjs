@@ -116,3 +116,27 @@ test("a backend refusing the till's version flips the update flag", async () => 
     await ui.close();
   }
 });
+
+test("after a restart the till asks for the sign-in again and shows what was saved before", async () => {
+  await standIns.reset();
+  const first = await openTill();
+  try {
+    await signIn(first);
+    await first.go("#/settings/ticket");
+    await first.waitShown("ticket-footer-input");
+    await first.replace("ticket-footer-input", "Fermé le lundi");
+    await first.click("ticket-footer-save");
+    await waitFor(async () => (await standIns.backend.state()).legal.receipt_footer === "Fermé le lundi");
+  } finally {
+    await first.close();
+  }
+  const second = await openTill();
+  try {
+    await signIn(second);
+    await second.go("#/settings/ticket");
+    await second.waitShown("ticket-footer-input");
+    assert.equal(await second.s.run(`done(document.querySelector('[data-testid="ticket-footer-input"]').value)`), "Fermé le lundi");
+  } finally {
+    await second.close();
+  }
+});

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { NumberField, wholeNumberIn } from "./fields";
+import { Button, NumberField, wholeNumberIn } from "./fields";
 
 afterEach(cleanup);
 
@@ -31,5 +31,23 @@ describe("whole-number field", () => {
     expect(onChange).toHaveBeenLastCalledWith(515);
     fireEvent.change(input, { target: { value: "" } });
     expect(onChange).toHaveBeenLastCalledWith(null);
+  });
+});
+
+describe("soft-disabled button", () => {
+  it("is marked disabled for assistive technology, stays focusable and still reports presses", () => {
+    const onClick = vi.fn();
+    render(
+      <Button softDisabled onClick={onClick} data-testid="install">
+        Installer
+      </Button>,
+    );
+    const button = screen.getByTestId("install");
+    expect(button.getAttribute("aria-disabled")).toBe("true");
+    expect(button.hasAttribute("disabled")).toBe(false);
+    button.focus();
+    expect(document.activeElement).toBe(button);
+    fireEvent.click(button);
+    expect(onClick).toHaveBeenCalledOnce();
   });
 });

@@ -73,7 +73,8 @@ export function ReceiptFooterCard() {
             hint={t("legal.receipt_footer_hint")}
             value={value}
             multiline
-            onChange={(text) => setDraft(text)}
+            // Typed back to the saved text: no draft left to guard.
+            onChange={(text) => setDraft(text === (saved ?? "") ? undefined : text)}
             data-testid="ticket-footer-input"
           />
           {failed && (
