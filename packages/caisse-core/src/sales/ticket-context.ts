@@ -26,7 +26,7 @@ export interface ConversionLine {
 export type TicketContext =
   | { kind: "balance"; label: { productName: string; variantLabel?: string | null }; payCents: number }
   | { kind: "deposit"; amountCents: number }
-  | { kind: "conversion"; lines: ConversionLine[] }
+  | { kind: "conversion"; lines: readonly ConversionLine[] }
   | { kind: "return" }
   | { kind: "quote_edit" }
   | { kind: "special_order" };
