@@ -4,6 +4,7 @@ import { goTo } from "./shell/routes";
 import { RootUpdateDialog } from "./shell/updateWiring";
 import { SessionEndedDialog, SignInScreen, signOut, useSessionState } from "./stand-ins/sign-in";
 import { ViewerContext } from "./team/viewer";
+import { CustomerDisplayWiring } from "./customer-display/wiring";
 
 // The signed-in frame loads on demand: the sign-in screen is all a start needs.
 const loadShell = () => import("./shell/TillShell");
@@ -38,6 +39,7 @@ export function AppRoot({ update }: { update?: ReactNode }) {
         <SignInScreen />
       )}
       <RootUpdateDialog />
+      <CustomerDisplayWiring signedIn={session !== null && !ended} />
     </>
   );
 }
