@@ -5,6 +5,7 @@ import { getActiveCurrency, getLegalCountryCode, getMoneyLocale } from "../money
 import { establishmentQuery } from "../settings/queries";
 import { useShopProfileReady } from "../shell/shopProfile";
 import { getDisplayController, useDisplaySettingsFeed } from "./access";
+import { useLanStatusPoll } from "./lanStatusPoll";
 
 // What the page root tells the display: who the shop is, its texts, and the
 // welcome screen whenever nobody is signed in. These reach the display in
@@ -38,5 +39,6 @@ export function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
   }, [signedIn, shopKnown, name, logoUrl, profileReady]);
 
   useDisplaySettingsFeed(token, signedIn);
+  useLanStatusPoll();
   return null;
 }

@@ -125,7 +125,7 @@ export function SignatureRequest() {
     );
   }
   return (
-    <section className="pz-card" data-testid="signature-panel" data-phase={phase.kind}>
+    <section className="pz-card" data-testid="signature-panel" data-phase={phase.kind} data-request-id={requestId ?? undefined}>
       <h3>{t("sales.signature_doc_title")}</h3>
       {phase.kind === "form" && (
         <>
