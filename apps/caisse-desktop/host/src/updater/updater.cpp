@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "updater/binding.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 
@@ -129,7 +130,9 @@ boost::asio::awaitable<Result<VerifiedPackage>> Updater::download(const PendingU
 
     auto bytes = std::move(response->body);
     auto verified = co_await runtime_->run_blocking([this, &bytes, &update]() -> Result<void> {
-        return verify_minisign_base64(bytes, update.signature, settings_.pubkey);
+        auto comment = verified_trusted_comment(bytes, update.signature, settings_.pubkey);
+        if (!comment) return err(comment.error());
+        return check_package_binding(*comment, update.url, update.version);
     });
     if (!verified) co_return err(verified.error());
     co_return VerifiedPackage(std::move(bytes));

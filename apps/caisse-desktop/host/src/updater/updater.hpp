@@ -66,7 +66,8 @@ struct DownloadCallbacks {
     std::function<void()> on_finish;
 };
 
-// Downloaded bytes whose signature has been verified; only the updater makes
+// Downloaded bytes whose signature has been verified, and whose trusted
+// comment names the manifest's file (and version); only the updater makes
 // them, so nothing unverified can reach an install.
 class VerifiedPackage {
 public:
