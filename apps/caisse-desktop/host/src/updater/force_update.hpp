@@ -12,7 +12,8 @@
 
 namespace caisse::updater {
 
-// Single-flight flag of the forced update: true while a run is in progress.
+// Single-flight flag of every install, the forced update's and the page's:
+// true while one runs, and from a page install's success until the restart.
 extern std::atomic<bool> UPDATE_RUNNING;
 
 // Restarts the application from `executable` with the arguments it was
