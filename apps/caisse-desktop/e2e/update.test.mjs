@@ -248,3 +248,23 @@ test("past the deadline without the announcement, the watchdog's run is the only
     await host.stop();
   }
 });
+
+test("a release host that never answers frees the update slot: each press is answered in time", async () => {
+  releases.requests.length = 0;
+  releases.route("/latest.json", { body: manifest("1.115.0"), hold: new Promise(() => undefined) });
+  const installed = fingerprint(binary);
+  const host = await startHost({ CAISSE_TEST_UPDATE_TIME_LIMIT_MS: 1500 });
+  try {
+    await ready(host.s);
+    for (const press of [1, 2]) {
+      const answer = await host.s.invoke("retry_update_now");
+      assert.equal(answer.ok, false, JSON.stringify(answer));
+      assert.match(answer.error, /^the release manifest could not be fetched: /, `press ${press}`);
+      assert.equal(releases.hits("/latest.json"), press, "each press ran a check of its own");
+    }
+    assert.deepEqual(fingerprint(binary), installed);
+    assert.ok(hostRunning());
+  } finally {
+    await host.stop();
+  }
+});
