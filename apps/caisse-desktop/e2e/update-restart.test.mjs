@@ -2,17 +2,20 @@
 // desktop host run from a copy of the test build in a temporary folder. The
 // new release is the same build reporting 1.115.0; the restarted process is
 // seen from outside: its executable and the version it announces to the
-// release host.
+// release host. Then packages as the release-host stand-in signs them (it
+// takes port 9000, so the file runs in a private network namespace, as
+// `./caisse test` does).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, readlinkSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
 import { manifest, startReleaseHost } from "./support/http.mjs";
 import { makeSigningKey } from "./support/minisign.mjs";
+import { startReleaseHost as startReleaseStandIn } from "../stand-ins/release-host/server.mjs";
 
 let dir;
 let binary;
@@ -125,5 +128,52 @@ test("a page install, then process.restart: the till comes back on the new versi
     await s?.del().catch(() => undefined);
     await driver.stop();
     if (pid && hostPid() === pid) process.kill(pid, "SIGKILL");
+    await waitFor(() => hostPid() === null);
+  }
+});
+
+test("packages the release-host stand-in publishes install; a signature naming no file is refused", async (t) => {
+  const standIn = await startReleaseStandIn({ port: 9000, workDir: join(dir, "stand-in") });
+  const control = (path, body) =>
+    fetch(`${standIn.url}${path}`, { method: "POST", body: JSON.stringify(body) }).then((r) => r.json());
+  const packageFile = join(dir, "new-build");
+  writeFileSync(packageFile, buildReporting115());
+  copyFileSync(hostBinary(), binary);
+  const driver = await startDriver({
+    CAISSE_TEST_RELEASES_BASE: `${standIn.url}/caisse`,
+    CAISSE_TEST_UPDATE_PUBKEY: standIn.publicKey,
+  });
+  let s;
+  try {
+    s = await newSession(driver, binary);
+    const cases = [
+      {
+        name: "a trusted comment of its own, naming no file",
+        release: { trusted_comment: "caisse-pelzo 1.115.0" },
+        error: /does not name its file/,
+      },
+      { name: "the default release", release: {}, error: null },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const before = sha256(readFileSync(binary));
+        await control("/__control/release", { version: "1.115.0", package: packageFile, ...c.release });
+        const found = await s.invoke("updater.check");
+        assert.equal(found.value?.version, "1.115.0", JSON.stringify(found));
+        const installed = await s.invoke("updater.download_and_install", { rid: found.value.rid });
+        if (c.error) {
+          assert.equal(installed.ok, false);
+          assert.match(installed.error, c.error);
+          assert.equal(sha256(readFileSync(binary)), before);
+        } else {
+          assert.deepEqual(installed, { ok: true, value: null });
+          assert.equal(sha256(readFileSync(binary)), sha256(readFileSync(packageFile)));
+        }
+      });
+    }
+  } finally {
+    await s?.del().catch(() => undefined);
+    await driver.stop();
+    await standIn.close();
   }
 });
