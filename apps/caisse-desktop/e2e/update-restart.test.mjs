@@ -120,7 +120,10 @@ test("a page install, then process.restart: the till comes back on the new versi
 
     // The restart never answers: the process is replaced.
     s.invoke("process.restart").catch(() => undefined);
-    await waitFor(() => announced("1.115.0").length > 0, { timeout: 30000 });
+    await waitFor(() => announced("1.115.0").length > 0, { timeout: 30000 }).catch(() => {
+      const seen = releases.requests.map((r) => `${r.path} ${r.headers["user-agent"]}`);
+      assert.fail(`the restarted till never announced 1.115.0; requests: ${seen.join(", ")}`);
+    });
     assert.equal(hostPid(), pid, "the same process, re-executed");
     assert.equal(readlinkSync(`/proc/${pid}/exe`), binary, "running the installed file, not the replaced one");
     assert.equal(releases.hits(packagePath), 1, "the new version found nothing to install");
