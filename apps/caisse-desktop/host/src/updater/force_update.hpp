@@ -31,8 +31,8 @@ struct ForceUpdateDeps {
 };
 
 // Checks, downloads, verifies and installs the newest release, silently.
-// Single flight: a call while another runs answers "UPDATE_ALREADY_RUNNING"
-// at once. False when nothing newer exists; otherwise the process restarts
+// Single flight: a call while another install runs (or after a page install,
+// before the restart) answers "UPDATE_ALREADY_RUNNING" at once. False when nothing newer exists; otherwise the process restarts
 // (true only if the restart function returns) or the failure text is answered.
 boost::asio::awaitable<Result<bool>> force_update(ForceUpdateDeps& deps);
 
