@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveFolder } from "./support/http.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 import { wireSignature } from "./support/display-wire.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
@@ -258,6 +258,51 @@ test("a signature drawn on the display comes back; a silent, a cancelling or a v
     await ask();
     await display.send({ v: 1, type: "bye" });
     await till.waitForSelector(`${id("signature-fallback")} [data-value="display_lost"]`);
+  } finally {
+    await close();
+  }
+});
+
+test("a display that goes away mid-entry leaves the cashier to type; a cashier who may not edit customers is not offered the entry", async () => {
+  const { till, display, close } = await openTillAndDisplay();
+  try {
+    await display.send(presence);
+    await till.click(id("self-entry-open"));
+    await display.waitFor((s) => s?.type === "self-entry", "the self-entry form");
+    await display.send({ v: 1, type: "bye" });
+    await till.waitForSelector(`${id("self-entry-panel")}[data-phase="manual"] ${id("self-entry-notice")} [data-value="display_lost"]`);
+    await display.waitFor((s) => s?.type === "idle", "the entry withdrawn");
+  } finally {
+    await close();
+  }
+  const cashier = await openTillAndDisplay(DEMO_CASHIER);
+  try {
+    await cashier.display.send(presence);
+    await cashier.till.waitForSelector(`${id("signature-open")}`);
+    await cashier.till.click(id("signature-open"));
+    await cashier.till.waitForSelector(`${id("signature-use-display")}:not([disabled])`);
+    assert.equal(await cashier.till.isDisabled(id("self-entry-open")), true);
+  } finally {
+    await cashier.close();
+  }
+});
+
+test("a reloaded till page goes on where the display is: its snapshots outrank the old page's, and a hello brings the current one", async () => {
+  const { till, display, close } = await openTillAndDisplay();
+  try {
+    await till.click(id("ticket-add-line"));
+    await display.waitFor((s) => s?.type === "cart", "the cart");
+    const before = (await display.snaps()).at(-1).seq;
+    await till.reload();
+    await till.waitForSelector(id("sales-stand-in"));
+    await till.click(id("ticket-add-line"));
+    await display.waitFor((s) => s?.type === "cart" && s.lines.length >= 1, "the new page's cart");
+    const after = (await display.snaps()).at(-1);
+    assert.ok(after.seq > before, `${after.seq} > ${before}`);
+    const count = (await display.snaps()).length;
+    await display.send({ v: 1, type: "hello" });
+    await display.page.waitForFunction((n) => window.__snaps.length === n + 1, count);
+    assert.deepEqual((await display.snaps()).at(-1).snapshot, after.snapshot);
   } finally {
     await close();
   }

@@ -81,10 +81,10 @@ test("a sale, a receipt choice, a self entry and a signature between the till an
         await ui.switchTo(main);
       }
     };
-    const displayScreen = async (attribute) => {
+    const displayScreen = async () => {
       await ui.switchTo(display);
       try {
-        return await ui.s.run(`done(document.querySelector("[data-testid^='screen-']")?.getAttribute("data-testid") + (arguments[0] ? ":" + document.querySelector("[data-testid^='screen-']").getAttribute(arguments[0]) : ""))`, attribute);
+        return await ui.s.run(`done(document.querySelector("[data-testid^='screen-']")?.getAttribute("data-testid") ?? null)`);
       } finally {
         await ui.switchTo(main);
       }

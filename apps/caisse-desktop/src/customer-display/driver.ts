@@ -83,5 +83,5 @@ export function useCustomerDisplayDriver(state: SalesDisplayState, offers: Recei
       /* the display keeps its last screen */
     }
     // The text stands for the screen.
-  }, [text]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [text]);
 }

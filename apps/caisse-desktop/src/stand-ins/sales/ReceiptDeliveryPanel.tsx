@@ -51,7 +51,6 @@ export function ReceiptDeliveryPanel(props: { doneId: string; receiptNumber: str
           }),
         () => {},
       ),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [doneId],
   );
 

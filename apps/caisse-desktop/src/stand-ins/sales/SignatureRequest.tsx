@@ -69,7 +69,7 @@ export function SignatureRequest() {
       clearTimeout(silence);
       stop();
     };
-  }, [requestId]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [requestId]);
 
   // The display keeps the request (as waiting, once held) through the review;
   // a fallback, a cancel or leaving frees it.
