@@ -10,7 +10,7 @@ import { useLanStatusPoll } from "./lanStatusPoll";
 // What the page root tells the display: who the shop is, its texts, and the
 // welcome screen whenever nobody is signed in. These reach the display in
 // training too (it then shows the shop's idle screen).
-export function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
+export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
   const token = useAuthToken();
   const profileReady = useShopProfileReady();
   const shop = useQuery({ ...establishmentQuery(token), enabled: signedIn && token !== null });
