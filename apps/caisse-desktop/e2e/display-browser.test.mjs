@@ -166,6 +166,31 @@ test("the customer's e-mail and consent reach the delivery panel; the consent is
   }
 });
 
+test("a consent ticked for another address than the customer's on file is refused and not recorded", async () => {
+  const { till, display, close } = await openTillAndDisplay();
+  try {
+    await display.send(presence);
+    await till.click(id("self-entry-open"));
+    const { entryId } = await display.waitFor((s) => s?.type === "self-entry", "the self-entry form");
+    const draft = { firstName: "Bruno", lastName: "Petit", email: "bruno@example.test", phoneCountry: "FR", phoneNational: "", marketingOptIn: false, field: "email" };
+    await display.send({ v: 1, type: "self-entry-submit", entryId, draft });
+    await till.waitForSelector(`${id("self-entry-panel")}[data-phase="review"]`);
+    await till.click(id("self-entry-save"));
+    await till.waitForSelector(id("ticket-customer"));
+
+    await till.click(id("ticket-add-line"));
+    await till.click(id("ticket-complete-sale"));
+    const done = await display.waitFor((s) => s?.type === "done" && s.receipt.offered.length > 0, "the done screen");
+    await display.send({ v: 1, type: "receipt-email", doneId: done.doneId, email: "alice@example.test", marketingOptIn: true });
+    await till.waitForFunction(() => document.querySelector('[data-testid="receipt-email-input"]')?.value === "alice@example.test");
+    await till.click(id("receipt-email-send"));
+    await till.waitForSelector(`${id("receipt-consent")}[data-value="refused"]`);
+    assert.deepEqual((await standIns.backend.state()).marketing_consents, []);
+  } finally {
+    await close();
+  }
+});
+
 test("a self entry typed on the display comes back to the till and files the customer", async () => {
   const { till, display, close } = await openTillAndDisplay();
   try {

@@ -2,6 +2,7 @@ import { useEffect, useRef, useSyncExternalStore } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { QueryKeys } from "../api/queryKeys";
 import { apiJson } from "../api/client";
+import { useAuthToken } from "../api/session";
 import { isInsideShell, isMobileDevice } from "../platform/shell";
 import { isTrainingMode } from "../training";
 import { CustomerDisplayController } from "./controller";
@@ -66,7 +67,8 @@ export const customerDisplaySettingsQuery = (token: string | null) => ({
 });
 
 /** The shop's display record: undefined while loading, null when the read failed. */
-export function useCustomerDisplaySettings(token: string | null): CustomerDisplayRecordInput | null | undefined {
+export function useCustomerDisplaySettings(): CustomerDisplayRecordInput | null | undefined {
+  const token = useAuthToken();
   const query = useQuery({ ...customerDisplaySettingsQuery(token), enabled: token !== null });
   if (query.isError) return null;
   return query.data;

@@ -1,6 +1,5 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import type { ReceiptOffer, TicketKind } from "@pelzo/caisse-core";
-import { useAuthToken } from "../api/session";
 import { useHasPermission } from "../team/viewer";
 import { activeDisplayController, useCustomerDisplaySettings } from "./access";
 import type { BaseScreen } from "./controller";
@@ -50,7 +49,7 @@ export function receiptOfferFor(
 export function useCustomerDisplayDriver(state: SalesDisplayState, offers: ReceiptOfferReader = pageReceiptOffers): void {
   const canEmail = useHasPermission("can_email_documents");
   const canSell = useHasPermission("can_sell");
-  const settings = toDisplaySettings(useCustomerDisplaySettings(useAuthToken()) ?? null);
+  const settings = toDisplaySettings(useCustomerDisplaySettings() ?? null);
   // A change in the store renders again, so the offer below is read afresh.
   useSyncExternalStore(offers.subscribe, offers.version, offers.version);
 

@@ -11,13 +11,15 @@ import { receiptOffers, type ReceiptOfferEntry } from "../../customer-display/re
 
 type Consent = "recorded" | "refused" | "failed";
 
-export function ReceiptDeliveryPanel(props: { doneId: string; receiptNumber: string; customerId: string | null }) {
+export function ReceiptDeliveryPanel(props: { doneId: string; receiptNumber: string; customer: { id: string; email: string | null } | null }) {
   const { t } = useTranslation();
-  const { doneId, receiptNumber, customerId } = props;
+  const { doneId, receiptNumber } = props;
+  const customerId = props.customer?.id ?? null;
   const [mode, setMode] = useState<ReceiptMode | null>(null);
   const [qrUrl, setQrUrl] = useState<string | null>(null);
   const [printed, setPrinted] = useState(false);
-  const [address, setAddress] = useState("");
+  // The customer on file gets the receipt at their address unless told otherwise.
+  const [address, setAddress] = useState(props.customer?.email ?? "");
   const [emailState, setEmailState] = useState<ReceiptEmailState | null>(null);
   const [proposed, setProposed] = useState<{ address: string; marketingOptIn: boolean } | null>(null);
   const [consent, setConsent] = useState<Consent | null>(null);

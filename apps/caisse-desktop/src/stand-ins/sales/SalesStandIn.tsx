@@ -144,7 +144,7 @@ function SuccessPanel({ ticket }: { ticket: TicketState }) {
   return (
     <div data-testid={sale ? "sale-success" : "return-success"}>
       <p>{t(sale ? "sales.sale_done" : "sales.return_done", { number: receiptNumber })}</p>
-      <ReceiptDeliveryPanel key={doneId} doneId={doneId} receiptNumber={receiptNumber} customerId={ticket.customer?.id ?? null} />
+      <ReceiptDeliveryPanel key={doneId} doneId={doneId} receiptNumber={receiptNumber} customer={ticket.successCustomer} />
       <Button onClick={() => ticketActions.empty()} data-testid="ticket-new">
         {t("sales.new_ticket")}
       </Button>

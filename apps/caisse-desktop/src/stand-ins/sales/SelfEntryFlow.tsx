@@ -47,7 +47,7 @@ export function SelfEntryFlow() {
   const { t } = useTranslation();
   const token = useAuthToken();
   const present = useDisplayPresent();
-  const record = useCustomerDisplaySettings(token);
+  const record = useCustomerDisplaySettings();
   const canView = useHasPermission("can_view_customers");
   const canEdit = useHasPermission("can_edit_customers");
   const legal = useQuery({ ...establishmentLegalQuery(token), enabled: token !== null });

@@ -50,6 +50,8 @@ export interface TicketState {
   tradeIns: TradeInDraft[];
   saleSuccess: { receiptNumber: string; capturedTtc: number; capturedChangeCents: number } | null;
   returnSuccess: ReturnSuccess | null;
+  /** The customer of the sale or return just finished, for its receipt. */
+  successCustomer: TicketState["customer"];
   quoteSuccess: boolean;
   /** Counts the receipts made on this page, for their numbers. */
   receiptCount: number;
@@ -72,6 +74,7 @@ export const EMPTY_TICKET_STATE: TicketState = {
   tradeIns: [],
   saleSuccess: null,
   returnSuccess: null,
+  successCustomer: null,
   quoteSuccess: false,
   receiptCount: 0,
 };
@@ -81,7 +84,7 @@ export const ticket = createStore<TicketState>(EMPTY_TICKET_STATE);
 const update = (change: (t: TicketState) => Partial<TicketState>) => {
   const current = ticket.get();
   // Any change to the ticket ends what the last success showed.
-  ticket.set({ ...current, saleSuccess: null, returnSuccess: null, quoteSuccess: false, ...change(current) });
+  ticket.set({ ...current, saleSuccess: null, returnSuccess: null, successCustomer: null, quoteSuccess: false, ...change(current) });
 };
 
 const SAMPLE_LINES: CartLine[] = [
@@ -171,6 +174,7 @@ export const ticketActions = {
     ticket.set({
       ...EMPTY_TICKET_STATE,
       receiptCount: t.receiptCount + 1,
+      successCustomer: t.customer,
       saleSuccess: { receiptNumber, capturedTtc: totalCents(t), capturedChangeCents: changeCents(t) },
     });
   },
@@ -190,7 +194,7 @@ export const ticketActions = {
         tradeInUnwound: completeTradeIns(t).map((d) => ({ kind: "trade_in_return", label: d.label, amount_cents: d.valueCents })),
       },
     };
-    ticket.set({ ...EMPTY_TICKET_STATE, receiptCount: t.receiptCount + 1, returnSuccess });
+    ticket.set({ ...EMPTY_TICKET_STATE, receiptCount: t.receiptCount + 1, successCustomer: t.customer, returnSuccess });
   },
   saveQuote() {
     ticket.set({ ...EMPTY_TICKET_STATE, receiptCount: ticket.get().receiptCount, quoteSuccess: true });
