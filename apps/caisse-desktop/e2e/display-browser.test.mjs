@@ -278,10 +278,12 @@ test("a signature drawn on the display comes back; a silent, a cancelling or a v
     await till.waitForSelector(`${id("signature-fallback")} [data-value="display_silent"]`);
     await till.click(id("signature-close"));
 
-    // A display that goes away mid-signature.
+    // A display that falls silent mid-signature: gone after 15 s.
     await till.click(id("signature-open"));
     await ask();
-    await display.send({ v: 1, type: "bye" });
+    await context.clock.runFor(14_000);
+    assert.equal(await till.getAttribute(id("signature-panel"), "data-phase"), "display");
+    await context.clock.runFor(1_500);
     await till.waitForSelector(`${id("signature-fallback")} [data-value="display_lost"]`);
   } finally {
     await close();
