@@ -1,44 +1,59 @@
-// Cold start to "interface ready" of the till host, side by side with
-// WebKitGTK's own MiniBrowser loading the same built page from a local HTTP
-// server, plus the host's resident memory after boot. Run under a display:
-//   CAISSE_HOST_BINARY=$(./caisse build --automation | tail -1) scripts/xvfb.sh node bench/startup.mjs [runs]
+// Cold start to the first screen of the till host, side by side with a
+// minimal GTK 3 + WebKitGTK host of our own (bench/minimal-host.cpp, the same
+// renderer and web view settings) showing the same built page, runs
+// interleaved; plus the host's resident memory after boot. The first screen is
+// the sign-in screen, or the till frame in a build without one. With the
+// stand-ins on their fixed ports, so in a private network:
+//   CAISSE_HOST_BINARY=$(./caisse build --automation | tail -1) \
+//     scripts/private-net.sh scripts/xvfb.sh node bench/startup.mjs [runs]
 import { execFileSync } from "node:child_process";
-import { readFileSync, existsSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { hostBinary, newSession, startDriver, waitFor } from "../apps/caisse-desktop/e2e/webdriver.mjs";
+import { startStandIns } from "../apps/caisse-desktop/e2e/support/stand-ins.mjs";
 
-const runs = Number(process.argv[2] ?? 7);
-const dist = new URL("../apps/caisse-desktop/dist/", import.meta.url).pathname;
-const miniBrowser = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", "/usr/libexec/webkit2gtk-4.1/MiniBrowser"].find(existsSync);
+const runs = Number(process.argv[2] ?? 9);
+const GOAL = 1.15;
+const path = (p) => new URL(p, import.meta.url).pathname;
+const dist = path("../apps/caisse-desktop/dist");
+const source = path("minimal-host.cpp");
+const reference = path("../build/bench/minimal-host");
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".json": "application/json" };
-function serveDist() {
-  const server = createServer((req, res) => {
-    let path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^\/+/, "");
-    if (path === "" || !existsSync(join(dist, path))) path = "index.html";
-    res.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" });
-    res.end(readFileSync(join(dist, path)));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+// Built here rather than by CMake: it is a measuring tool, not part of the till.
+function buildReference() {
+  if (existsSync(reference) && statSync(reference).mtimeMs >= statSync(source).mtimeMs) return;
+  mkdirSync(path("../build/bench"), { recursive: true });
+  const flags = execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"]).toString().trim().split(/\s+/);
+  execFileSync("g++", ["-std=c++20", "-O2", "-Wall", "-Wextra", source, "-o", reference, ...flags], { stdio: "inherit" });
 }
 
-const ready = "done(!!document.querySelector('[data-testid=till-ready]'))";
+// The sign-in screen once the built page has one, else the till frame.
+const hasSignIn = readdirSync(`${dist}/assets`).some(
+  (f) => f.endsWith(".js") && readFileSync(`${dist}/assets/${f}`, "utf8").includes('"sign-in"'),
+);
+const selector = hasSignIn ? '[data-testid="sign-in"]' : '[data-testid="till-ready"]';
+const shown = `done(!!document.querySelector(${JSON.stringify(selector)}))`;
 
-async function timeOnce(driver, binary, url) {
+async function timeOnce(driver, binary, args) {
   const start = performance.now();
-  // MiniBrowser only accepts a session when told it is automated.
-  const s = await newSession(driver, binary, url ? ["--automation"] : []);
-  if (url) await s.post("/url", { url });
-  await waitFor(() => s.run(ready), { interval: 5, timeout: 30000 });
+  const s = await newSession(driver, binary, args);
+  await waitFor(() => s.run(shown), { interval: 5, timeout: 30000 });
   const ms = performance.now() - start;
-  let rss = null;
-  if (!url) {
-    const pid = execFileSync("pgrep", ["-n", "-f", "-x", binary]).toString().trim();
-    rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
-  }
-  await s.del();
+  const pid = execFileSync("pgrep", ["-n", "-f", "-x", [binary, ...args].join(" ")]).toString().trim();
+  const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+  // The minimal host has no close handling of its own: the driver may find
+  // its window gone; the process is ended below either way.
+  await s.del().catch(() => undefined);
+  await waitFor(() => !alive(pid), { timeout: 5000 }).catch(() => process.kill(Number(pid), "SIGKILL"));
   return { ms, rss };
+}
+
+function alive(pid) {
+  try {
+    process.kill(Number(pid), 0);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 const stats = (xs) => {
@@ -46,30 +61,43 @@ const stats = (xs) => {
   return { min: s[0], median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
 };
 
-const driver = await startDriver();
-const server = await serveDist();
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
+buildReference();
+let standIns = null;
 try {
-  const host = [], mini = [], rss = [];
+  standIns = await startStandIns();
+} catch (e) {
+  console.log(`stand-ins not started (${e.code ?? e.message}): run inside scripts/private-net.sh`);
+}
+const driver = await startDriver(standIns ? standIns.hostEnv() : {});
+try {
+  const host = { ms: [], rss: [] };
+  const mini = { ms: [], rss: [] };
+  // One discarded start of each warms the disk cache and the WebKit processes' code.
+  await timeOnce(driver, hostBinary(), []);
+  await timeOnce(driver, reference, [dist]);
   for (let i = 0; i < runs; i++) {
-    const h = await timeOnce(driver, hostBinary());
-    host.push(h.ms);
-    rss.push(h.rss);
-    if (miniBrowser) mini.push((await timeOnce(driver, miniBrowser, url)).ms);
+    // Alternating the order keeps any drift of the machine off one side.
+    const order = i % 2 ? [["mini", reference, [dist]], ["host", hostBinary(), []]] : [["host", hostBinary(), []], ["mini", reference, [dist]]];
+    for (const [name, binary, args] of order) {
+      const r = await timeOnce(driver, binary, args);
+      const into = name === "host" ? host : mini;
+      into.ms.push(r.ms);
+      into.rss.push(r.rss);
+    }
   }
   const fmt = (o) => `min ${o.min.toFixed(0)} ms, median ${o.median.toFixed(0)} ms, max ${o.max.toFixed(0)} ms`;
-  const h = stats(host);
-  console.log(`host        : ${fmt(h)}  (${runs} runs)`);
-  if (mini.length) {
-    const m = stats(mini);
-    console.log(`MiniBrowser : ${fmt(m)}`);
-    console.log(`ratio (median host / median MiniBrowser): ${(h.median / m.median).toFixed(2)}  (goal: at most 1.20)`);
-  } else {
-    console.log("MiniBrowser : not found");
-  }
-  const r = stats(rss);
-  console.log(`host resident memory after boot: median ${(r.median / 1024).toFixed(1)} MiB (min ${(r.min / 1024).toFixed(1)}, max ${(r.max / 1024).toFixed(1)})`);
+  const h = stats(host.ms);
+  const m = stats(mini.ms);
+  console.log(`first screen: ${selector}`);
+  console.log(`host         : ${fmt(h)}  (${runs} runs)`);
+  console.log(`minimal host : ${fmt(m)}`);
+  const ratio = h.median / m.median;
+  console.log(`ratio (median host / median minimal host): ${ratio.toFixed(2)}  (goal: at most ${GOAL.toFixed(2)})${ratio > GOAL ? "  OVER" : ""}`);
+  const mib = (kib) => (kib / 1024).toFixed(1);
+  const hr = stats(host.rss);
+  const mr = stats(mini.rss);
+  console.log(`resident memory after boot (UI process): host median ${mib(hr.median)} MiB, minimal host median ${mib(mr.median)} MiB`);
 } finally {
-  server.close();
   await driver.stop();
+  await standIns?.close();
 }

@@ -1,5 +1,5 @@
 // The pure domain of the till: money and VAT rules, legal profiles, barcodes,
-// receipt layout and sections, and the ESC/POS encoder.
+// receipt layout and sections, the ESC/POS encoder and the display messages.
 
 export { DOCUMENT_LOCALES, isDocumentLocale, type DocumentLocale, type LocalisedText } from "./locale";
 
@@ -130,3 +130,5 @@ export {
   type SampleReceiptPart,
   type Translator,
 } from "./layouts/shop-receipts";
+
+export * from "./display";

@@ -1,0 +1,70 @@
+// The demo shop the backend stand-in starts with (and returns to on reset):
+// a French bicycle shop with an owner and a cashier.
+export function demoShop() {
+  return {
+    company: {
+      legal_name: "Cycles du Marché SARL",
+      legal_form: "SARL",
+      vat_regime: "normal",
+      registration_number: "847123650",
+      registry_number: "RCS Lyon 847 123 650",
+      registry_locality: "Lyon",
+      legal_country_code: "FR",
+    },
+    legal: {
+      commercial_name: "Cycles du Marché",
+      legal_country_code: "FR",
+      registration_number: "84712365000016",
+      activity_code: "47.64Z",
+      website: "https://cycles-demo.test",
+      address_line1: "12 rue du Marché",
+      address_line2: null,
+      postal_code: "69002",
+      city: "Lyon",
+      country: "France",
+      contact_phone: "+33 4 78 00 12 34",
+      logo_url: null,
+      receipt_footer: "Merci de votre visite !",
+    },
+    locale: { locale: "fr", timezone: "Europe/Paris", timezone_locked: false },
+    receipt: { receipt_show_operator: true, receipt_show_logo: true },
+    establishment: {
+      id: "est_demo_1",
+      commercial_name: "Cycles du Marché",
+      name: "Cycles du Marché – Lyon 2e",
+      logo_url: null,
+      locale: "fr",
+    },
+    customer_display: {
+      welcome_line_1: "Bienvenue chez Cycles du Marché",
+      welcome_line_2: "Bonne route !",
+      thanks_message: "Merci et à bientôt !",
+      review_url: null,
+      review_caption: null,
+      offer_self_entry: true,
+      offer_language_menu: true,
+      offer_receipt_email: true,
+      offer_receipt_qr: false,
+    },
+    users: [
+      {
+        id: "usr_owner",
+        email: "gerant@cycles-demo.test",
+        password: "demo1234",
+        first_name: "Camille",
+        last_name: "Martin",
+        is_owner: true,
+        rights: ["can_email_documents", "can_sell", "can_view_customers", "can_edit_customers"],
+      },
+      {
+        id: "usr_cashier",
+        email: "caisse@cycles-demo.test",
+        password: "demo1234",
+        first_name: "Lucas",
+        last_name: "Bernard",
+        is_owner: false,
+        rights: ["can_sell", "can_email_documents", "can_view_customers"],
+      },
+    ],
+  };
+}
