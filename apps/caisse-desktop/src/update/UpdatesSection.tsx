@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, Notice } from "../components/fields";
 import { buildId, releaseChannel } from "../buildSettings";
@@ -29,10 +29,13 @@ export function UpdatesSection({ updateInstallBlocked, onUpdateInstallingChange 
   const { status, pending, installedVersion } = flow;
   const installing = status === "installing";
 
+  // The frame may hand a new callback on every render; only changes count.
+  const report = useRef(onUpdateInstallingChange);
+  report.current = onUpdateInstallingChange;
   useEffect(() => {
-    onUpdateInstallingChange(installing);
-  }, [installing, onUpdateInstallingChange]);
-  useEffect(() => () => onUpdateInstallingChange(false), [onUpdateInstallingChange]);
+    report.current(installing);
+  }, [installing]);
+  useEffect(() => () => report.current(false), []);
 
   const build = buildId();
   return (
