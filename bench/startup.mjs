@@ -28,7 +28,7 @@ function buildReference() {
 
 // The sign-in screen once the built page has one, else the till frame.
 const hasSignIn = readdirSync(`${dist}/assets`).some(
-  (f) => f.endsWith(".js") && readFileSync(`${dist}/assets/${f}`, "utf8").includes('"sign-in"'),
+  (f) => f.endsWith(".js") && /"data-testid":\s*["`']sign-in["`']/.test(readFileSync(`${dist}/assets/${f}`, "utf8")),
 );
 const selector = hasSignIn ? '[data-testid="sign-in"]' : '[data-testid="till-ready"]';
 const shown = `done(!!document.querySelector(${JSON.stringify(selector)}))`;

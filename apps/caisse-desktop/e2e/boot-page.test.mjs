@@ -206,7 +206,7 @@ test("without a usable host bridge there is only the restart button, and it relo
 test("once the interface has mounted, errors are left to it", async () => {
   const { page, close } = await openPage("/index.html");
   try {
-    await page.waitForSelector("[data-testid=till-ready]");
+    await page.waitForSelector("[data-testid=sign-in]");
     const before = await page.evaluate(() => document.getElementById("root").innerHTML);
     await page.evaluate(async () => {
       setTimeout(() => {

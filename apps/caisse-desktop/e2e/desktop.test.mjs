@@ -28,7 +28,7 @@ test("main opens maximized, titled Pelzo, on the embedded page with its policy",
   try {
     assert.equal(await s.get("/title"), "Pelzo");
     assert.equal(await s.get("/url"), "caisse://localhost/index.html");
-    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=till-ready]'))"));
+    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=sign-in]'))"));
     const rect = await waitFor(async () => {
       const r = await s.get("/window/rect");
       return r.width > 1200 ? r : null;

@@ -177,7 +177,7 @@ test("customer-display record: the validation codes, the saved form, owners only
   assert.deepEqual((await api("GET", "/establishments/me/customer-display", { token: owner })).body, saved.body);
 });
 
-test("426, slow and failing modes; sign-in and control routes stay usable under 426", async () => {
+test("426, slow, failing and malformed modes; sign-in and control routes stay usable", async () => {
   const token = await stand.backend.signIn();
   await stand.backend.mode("426");
   for (const [method, path] of [
@@ -199,6 +199,13 @@ test("426, slow and failing modes; sign-in and control routes stay usable under 
   const t0 = Date.now();
   assert.equal((await api("GET", "/establishments/me", { token })).status, 200);
   assert.ok(Date.now() - t0 >= 400, "answered only after the delay");
+
+  await stand.backend.mode("malformed");
+  const broken = await fetch(`${stand.backendUrl}/establishments/me/legal`, { headers: { authorization: `Bearer ${token}` } });
+  assert.equal(broken.status, 200);
+  await assert.rejects(broken.json());
+  assert.equal((await api("POST", "/auth/sign-in", { body: DEMO_OWNER })).status, 200);
+  assert.equal((await api("GET", "/auth/me", { token: "not-a-token" })).status, 401);
 
   await stand.backend.mode("normal");
   assert.equal((await api("GET", "/establishments/me", { token })).body.commercial_name, "Cycles du Marché");

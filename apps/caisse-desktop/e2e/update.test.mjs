@@ -70,7 +70,7 @@ async function startHost(env = {}) {
   };
 }
 
-const ready = (s) => waitFor(() => s.run("done(!!document.querySelector('[data-testid=till-ready]'))"));
+const ready = (s) => waitFor(() => s.run("done(!!document.querySelector('[data-testid=sign-in]'))"));
 
 // An ELF program for this machine: what a real package looks like here.
 const program = readFileSync("/bin/true");

@@ -1,22 +1,43 @@
+import { lazy, Suspense, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import type { ReactNode } from "react";
+import { goTo } from "./shell/routes";
+import { RootUpdateDialog } from "./shell/updateWiring";
+import { SessionEndedDialog, SignInScreen, signOut, useSessionState } from "./stand-ins/sign-in";
+import { ViewerContext } from "./team/viewer";
 
-// The till frame. Sign-in and the sales screen are not part of this build:
-// the main area holds a plain stand-in until they arrive.
+// The signed-in frame loads on demand: the sign-in screen is all a start needs.
+const loadShell = () => import("./shell/TillShell");
+const TillShell = lazy(loadShell);
+
+/** Fetches the signed-in frame ahead of time, once the first screen is up. */
+export function preloadShell(): void {
+  void loadShell().catch(() => undefined);
+}
+
+function leaveEndedSession(): void {
+  goTo({ screen: "sales" }, { replace: true });
+  signOut();
+}
+
+// The root of the till page: sign-in or the signed-in frame, and beside
+// them the place of the mandatory-update dialog, which covers either.
 export function AppRoot({ update }: { update?: ReactNode }) {
   const { t } = useTranslation();
+  const { session, ended } = useSessionState();
   return (
-    <div className="pz-frame" data-testid="till-frame">
-      <header className="pz-topbar">
-        <span className="pz-topbar-title" data-testid="till-title">
-          {t("common.app_name")} · {t("common.till_title")}
-        </span>
-        {update}
-      </header>
-      <main className="pz-main">
-        <p data-testid="till-ready">{t("common.till_ready")}</p>
-        <p className="pz-hint">{t("common.stand_in_note")}</p>
-      </main>
-    </div>
+    <>
+      {session ? (
+        <ViewerContext.Provider value={session.viewer}>
+          <Suspense fallback={<p className="pz-hint pz-main">{t("common.loading")}</p>}>
+            {/* Another operator gets a fresh frame; the same one finds it as it was. */}
+            <TillShell key={session.viewer.id} update={update} />
+          </Suspense>
+          {ended && <SessionEndedDialog viewer={session.viewer} onLeave={leaveEndedSession} />}
+        </ViewerContext.Provider>
+      ) : (
+        <SignInScreen />
+      )}
+      <RootUpdateDialog />
+    </>
   );
 }

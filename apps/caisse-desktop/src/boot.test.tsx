@@ -34,17 +34,17 @@ describe("interface boot", () => {
     const calls = await bootFresh();
     const ready = calls.filter((c) => c.command === "frontend_ready");
     expect(ready).toHaveLength(1);
-    expect(ready[0].renderedText).toContain("La caisse est prête.");
+    expect(ready[0].renderedText).toContain("Connectez-vous avec le compte de la boutique.");
   });
 
   it("renders in the stored language, loaded before the first render", async () => {
     const calls = await bootFresh("en");
-    expect(calls.find((c) => c.command === "frontend_ready")?.renderedText).toContain("The till is ready.");
+    expect(calls.find((c) => c.command === "frontend_ready")?.renderedText).toContain("Sign in with the shop's account.");
   });
 
   it.each(["xx", "EN", ""])("falls back to French for %j", async (code) => {
     const calls = await bootFresh(code);
-    expect(calls[0].renderedText).toContain("La caisse est prête.");
+    expect(calls[0].renderedText).toContain("Connectez-vous avec le compte de la boutique.");
   });
 
   it("boots in a plain browser, where the ready call fails quietly", async () => {
@@ -55,6 +55,6 @@ describe("interface boot", () => {
     await act(async () => {
       await bootInterface(document.getElementById("root")!);
     });
-    expect(document.body.textContent).toContain("La caisse est prête.");
+    expect(document.body.textContent).toContain("Connectez-vous avec le compte de la boutique.");
   });
 });

@@ -4,7 +4,8 @@ import { flushSync } from "react-dom";
 import { I18nextProvider } from "react-i18next";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { initI18n } from "./i18n";
-import { AppRoot } from "./App";
+import { AppRoot, preloadShell } from "./App";
+import { restoreSession } from "./stand-ins/sign-in";
 import { announceFrontendReady } from "./platform/frontendReady";
 import { installZoomShortcuts } from "./platform/zoom";
 
@@ -12,6 +13,7 @@ import { installZoomShortcuts } from "./platform/zoom";
 // render, then the ready announcement to the host.
 export async function bootInterface(container: HTMLElement): Promise<void> {
   const i18n = await initI18n();
+  restoreSession();
   const queryClient = new QueryClient({ defaultOptions: { queries: { retry: 1, refetchOnWindowFocus: false } } });
   const root = createRoot(container);
   flushSync(() => {
@@ -27,4 +29,5 @@ export async function bootInterface(container: HTMLElement): Promise<void> {
   });
   announceFrontendReady();
   installZoomShortcuts();
+  preloadShell();
 }

@@ -35,6 +35,19 @@ describe("buildReceiptBytes", () => {
     expect(hex(padded)).toBe("20 20 61 62 0a");
   });
 
+  it.each([
+    ["line feed", "ab\n", "61 62 3f"],
+    ["carriage return", "ab\r", "61 62 3f"],
+    ["vertical tab", "ab\v", "61 62 3f"],
+    ["form feed", "ab\f", "61 62 3f"],
+    ["line separator", "ab\u2028", "61 62 3f"],
+    ["paragraph separator", "ab\u2029", "61 62 3f"],
+    ["byte-order mark", "ab\uFEFF", "61 62 3f"],
+    ["control before spaces", "ab\n \t\u00A0", "61 62 3f"],
+  ])("prints a trailing %s as ? like anywhere else", (_name, input, expected) => {
+    expect(hex(buildReceiptBytes([text(input)], { ...opts, cut: false }).slice(10, -5))).toBe(expected);
+  });
+
   it("prints a missing or unknown emphasis bold at normal size", () => {
     const missing = { kind: "text", text: "A" } as unknown as ReceiptRow;
     const unknown = { kind: "text", text: "A", emphasis: "huge" } as unknown as ReceiptRow;

@@ -25,8 +25,9 @@ describe("formatAmount", () => {
     expect(formatAmount(123450, "EUR", "de-DE")).toBe(`1.234,50${N}€`);
     expect(formatAmount(-123450, "EUR", "de-AT")).toBe(`-€${N}1.234,50`);
     expect(formatAmount(-150, "SEK", "sv-SE")).not.toMatch(/[\u2212\u00A0 ]/);
-    // Zero-decimal currencies round to whole units on the platform path too.
-    expect(formatAmount(123450, "JPY", "en-GB")).toBe("JP¥1,235");
+    // Zero-decimal currencies round to whole units; a currency without a
+    // symbol of ours prints its code, apart from the digits.
+    expect(formatAmount(123450, "JPY", "en-GB")).toBe(`JPY${N}1,235`);
   });
 
   it("drops the symbol in the plain form", () => {
@@ -34,6 +35,8 @@ describe("formatAmount", () => {
     expect(formatAmountPlain(-156, "EUR", "fr")).toBe("-1,56");
     expect(formatAmountPlain(123450, "EUR", "en-GB")).toBe("1,234.50");
     expect(formatAmountPlain(123450, "XPF", "fr")).toBe(`1${N}235`);
+    // A tag outside the receipt languages is cut from the platform's money text.
+    expect(formatAmountPlain(-123450, "SEK", "sv-SE")).toBe(formatAmount(-123450, "SEK", "sv-SE").replace(`${N}kr`, ""));
   });
 
   it("never throws on a tag or currency the platform refuses", () => {

@@ -85,6 +85,21 @@ describe("saleReceiptRows", () => {
     ]);
   });
 
+  it("counts a pack's line discounts as the discount total does, a negative one included", () => {
+    const lines = rowsOf(
+      sale(
+        [
+          item("Pneu", 3000, { pack_key: "p1", line_discount_cents: 100 }),
+          item("Chambre à air", 800, { pack_key: "p1", line_discount_cents: -40 }),
+        ],
+        { packs: [{ key: "p1", name: "Kit hiver", quantity: 1 }], gross_ttc_cents: 3860 },
+      ),
+    );
+    expect(lines).toContain("n|  Remise 0,60_€                          -0,60_€|");
+    expect(lines).toContain("n|Remises sur articles                     -0,60_€|");
+    expect(lines.filter((l) => l.includes("-1,00"))).toEqual([]);
+  });
+
   it("splits a booking text that does not fit into two pairs", () => {
     const fits = rowsOf(sale([item("Révision", 6000)], { booking_collection: { paid_cents: 2000, rest_cents: 4000 } }));
     expect(fits).toContain("n|      Payé 20,00_€ · Reste à payer 40,00_€|");

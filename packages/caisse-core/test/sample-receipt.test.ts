@@ -107,6 +107,20 @@ describe("the shop's sample receipt", () => {
     expect(bytes.slice(-4)).toEqual([0x1d, 0x56, 0x42, 0x00]);
   });
 
+  it.each<[string, Translator]>([
+    ["the key itself", (key) => key],
+    ["the key without its namespace", (key) => key.slice(key.indexOf(".") + 1)],
+    ["an empty text", () => ""],
+  ])("never prints a key when the translator answers %s", (_case, answer) => {
+    const english = { locale: "en", timezone: "Europe/Paris" };
+    const names = (s: typeof settings) =>
+      render(shopSampleReceiptRows(company, shop, s, null, false, null, false, PAPER_80MM, answer, { currency: "EUR" }, at)).filter((l) =>
+        /prestation|preview|Sample/.test(l),
+      );
+    expect(names(settings)).toEqual(["n|Exemple de prestation               A    30,00_€|"]);
+    expect(names(english)).toEqual(["n|Sample item                         B     €24.00|", "n|Sample service                      A     €30.00|"]);
+  });
+
   it("prints nothing for a shop with nothing to show", () => {
     expect(shopSampleReceiptRows(null, null, null, "  ", true, "Léa", false, PAPER_80MM, translate, { currency: "EUR" }, at)).toBeNull();
     expect(shopSampleReceiptRows({}, { legal_country_code: "FR" }, settings, "", false, null, false, PAPER_80MM, translate, { currency: "EUR" }, at)).toBeNull();

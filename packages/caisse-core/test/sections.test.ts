@@ -159,6 +159,25 @@ describe("VAT sections", () => {
     expect(vatSummaryWithStoredValue([line(0, 5000)], { ht_cents: 5000, vat_cents: 0 }, 5000).rows).toEqual([]);
   });
 
+  it("takes the gift-card amount only from standard 0 % lines, never an exempt one", () => {
+    const summary = vatSummaryWithStoredValue(
+      [
+        { vat_rate: 0, vat_scheme: "normal", vat_treatment: "export", net_ht_cents: 10000, net_vat_cents: 0, net_ttc_cents: 10000 },
+        { vat_rate: 0, vat_scheme: "normal", vat_treatment: "standard", net_ht_cents: 5000, net_vat_cents: 0, net_ttc_cents: 5000 },
+      ],
+      { ht_cents: 15000, vat_cents: 0 },
+      5000,
+    );
+    expect(summary.exempt_rows).toEqual([{ treatment: "export", ht_cents: 10000, ttc_cents: 10000 }]);
+    expect(summary.rows).toEqual([]);
+    expect(summary.stored_value_ttc_cents).toBe(5000);
+    const b = new ReceiptRowBuilder(fr, 48);
+    vatTableRows(b, summary, 15000);
+    const rows = render(b.rows);
+    expect(rows).toContain("n|                        100,00     0,00   100,00|");
+    expect(rows.filter((r) => r.includes("0_%"))).toEqual([]);
+  });
+
   it("prints a short exempt label on one line and a long one on rows of its own", () => {
     const summary = new VatBreakdown([
       { vat_rate: 0, vat_treatment: "export", ht_cents: 1000, vat_cents: 0, ttc_cents: 1000 },
@@ -170,11 +189,11 @@ describe("VAT sections", () => {
       "blank",
       "n|VAT SUMMARY (EUR)                               |",
       "n|Code             Rate      Net      VAT    Gross|",
-      // English in France follows the platform's en-FR number format.
-      "n|Exempt — Export          10,00     0,00    10,00|",
+      // English in France writes its figures as the rest of its receipt does (€10.00).
+      "n|Exempt — Export          10.00     0.00    10.00|",
       "n|Exempt — Intra-Community supply                 |",
-      "n|                         20,00     0,00    20,00|",
-      "n|Total                    30,00     0,00    30,00|",
+      "n|                         20.00     0.00    20.00|",
+      "n|Total                    30.00     0.00    30.00|",
     ]);
   });
 

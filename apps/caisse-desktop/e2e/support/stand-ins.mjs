@@ -42,7 +42,7 @@ export async function startStandIns({ backendPort = 3333, releasePort = 9000, wo
       reset: () => b("POST", "/__control/reset"),
       // { company, legal, locale, receipt, establishment, customer_display, users }
       seed: (records) => b("POST", "/__control/seed", records),
-      // "normal" | "426" | "slow" | "fail"
+      // "normal" | "426" | "slow" | "fail" | "malformed"
       mode: (mode, delay_ms) => b("POST", "/__control/mode", { mode, ...(delay_ms === undefined ? {} : { delay_ms }) }),
       revokeTokens: () => b("POST", "/__control/revoke"),
       log: () => b("GET", "/__control/log"),

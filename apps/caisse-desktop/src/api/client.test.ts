@@ -109,4 +109,24 @@ describe("backend client", () => {
     fetchMock.mockResolvedValueOnce(new Response("oops", { status: 500 }));
     await expect(api.apiJson("/company")).rejects.toThrow("HTTP 500");
   });
+
+  it("a 401 on a call with the session's token ends the session; a refused sign-in does not", async () => {
+    const api = await freshApi();
+    const ended = vi.fn();
+    api.onTokenRejected(ended);
+    fetchMock.mockImplementation(async () => answer(401, { message: "UNAUTHENTICATED" }));
+    await api.apiFetch("/auth/sign-in", { method: "POST", token: null });
+    expect(ended).not.toHaveBeenCalled();
+    api.setAuthToken("tok-1");
+    await api.apiFetch("/company", { token: "tok-old" });
+    expect(ended).not.toHaveBeenCalled();
+    await api.apiFetch("/company");
+    expect(ended).toHaveBeenCalledWith("tok-1");
+  });
+
+  it("a malformed answer is a failed read, not a crash", async () => {
+    const api = await freshApi();
+    fetchMock.mockResolvedValueOnce(new Response("{\"legal_name\": ", { status: 200 }));
+    await expect(api.apiJson("/company")).rejects.toMatchObject({ name: "ApiError", code: "MALFORMED_RESPONSE" });
+  });
 });

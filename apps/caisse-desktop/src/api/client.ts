@@ -1,5 +1,5 @@
 import { apiBaseUrl } from "../buildSettings";
-import { currentAuthToken } from "./session";
+import { currentAuthToken, reportTokenRejected } from "./session";
 import { markUpdateRequired } from "./updateRequired";
 
 export interface ApiRequest extends Omit<RequestInit, "body"> {
@@ -24,6 +24,10 @@ export class ApiError extends Error {
 }
 
 const UPDATE_REFUSAL = "TILL_VERSION_UNSUPPORTED";
+
+// A backend that accepts the connection and never answers must not leave a
+// screen waiting for ever; a caller's own signal replaces this limit.
+export const REQUEST_TIMEOUT_MS = 20_000;
 
 function codeOf(message: string): string {
   const colon = message.indexOf(":");
@@ -59,7 +63,11 @@ export async function apiFetch(path: string, request: ApiRequest = {}): Promise<
     headers.set("Content-Type", "application/json");
     init.body = JSON.stringify(json);
   }
-  const response = await fetch(urlFor(path), { ...init, headers });
+  const signal = init.signal ?? AbortSignal.timeout(REQUEST_TIMEOUT_MS);
+  const response = await fetch(urlFor(path), { ...init, headers, signal });
+  // A refused session token ends the sign-in session; a wrong password
+  // (no token sent) is only the caller's business.
+  if (response.status === 401 && token) reportTokenRejected(token);
   if (response.status === 426) {
     const message = await bodyMessage(response);
     if (message !== null && codeOf(message) === UPDATE_REFUSAL) markUpdateRequired();
@@ -72,5 +80,11 @@ export async function apiJson<T>(path: string, request: ApiRequest = {}): Promis
   const response = await apiFetch(path, request);
   if (!response.ok) throw new ApiError(response.status, await bodyMessage(response));
   const text = await response.text();
-  return text.trim() === "" ? null : (JSON.parse(text) as T);
+  if (text.trim() === "") return null;
+  try {
+    return JSON.parse(text) as T;
+  } catch {
+    // A malformed answer is a failed read, with the status it came with.
+    throw new ApiError(response.status, "MALFORMED_RESPONSE");
+  }
 }

@@ -1,4 +1,6 @@
 export { ApiError, apiFetch, apiJson, type ApiRequest } from "./client";
 export { QueryKeys } from "./queryKeys";
-export { currentAuthToken, setAuthToken, subscribeAuthToken, useAuthToken } from "./session";
+export { currentAuthToken, onTokenRejected, setAuthToken, subscribeAuthToken, useAuthToken } from "./session";
 export { isUpdateRequired, markUpdateRequired, onUpdateRequired } from "./updateRequired";
+export { connectRealtime, onAppUpdateAvailable, onRealtimeNotice, parseRealtimeMessage, useRealtimeEvents, APP_UPDATE_EVENT } from "./realtime";
+export { useUpdateRequiredFlag } from "./useUpdateRequiredFlag";

@@ -27,3 +27,18 @@ export function subscribeAuthToken(listener: () => void): () => void {
 export function useAuthToken(): string | null {
   return useSyncExternalStore(subscribeAuthToken, currentAuthToken, currentAuthToken);
 }
+
+// The backend refused the current token (401): the sign-in session has ended.
+const rejectedListeners = new Set<(token: string) => void>();
+
+export function reportTokenRejected(rejected: string): void {
+  if (rejected !== token) return;
+  for (const listener of [...rejectedListeners]) listener(rejected);
+}
+
+export function onTokenRejected(listener: (token: string) => void): () => void {
+  rejectedListeners.add(listener);
+  return () => {
+    rejectedListeners.delete(listener);
+  };
+}

@@ -1,6 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { useOverlayOpen } from "../shell/overlays";
 
 export interface ModalProps {
   title: ReactNode;
@@ -24,6 +25,7 @@ export function Modal({
   "data-testid": testId = "modal",
 }: ModalProps) {
   const { t } = useTranslation();
+  useOverlayOpen();
   return (
     <Dialog.Root open onOpenChange={(open) => !open && dismissible && onClose()}>
       <Dialog.Portal>

@@ -1,5 +1,5 @@
 import * as RadixSwitch from "@radix-ui/react-switch";
-import { useId, type ReactNode, type MouseEvent } from "react";
+import { useId, useState, type ReactNode, type MouseEvent } from "react";
 
 export interface Option<T extends string> {
   value: T;
@@ -32,13 +32,14 @@ export function SegmentedChoice<T extends string>(props: {
   );
 }
 
-// A label above its control, tied to it by a fresh id.
-function LabelledField({ label, children }: { label: ReactNode; children: (id: string) => ReactNode }) {
+// A label above its control, tied to it by a fresh id; an optional hint under it.
+function LabelledField({ label, hint, children }: { label: ReactNode; hint?: ReactNode; children: (id: string) => ReactNode }) {
   const id = useId();
   return (
     <div className="pz-field">
       <label htmlFor={id}>{label}</label>
       {children(id)}
+      {hint && <div className="pz-hint">{hint}</div>}
     </div>
   );
 }
@@ -106,32 +107,59 @@ export function Switch(props: {
   );
 }
 
-// A whole-number field; its value reaches the caller as a number (null while empty).
+/** The whole number a field's text stands for, when it is one within the bounds. */
+export function wholeNumberIn(raw: string, min?: number, max?: number): number | null {
+  const text = raw.trim();
+  if (!/^-?\d+$/.test(text)) return null;
+  const n = Number(text);
+  if (!Number.isSafeInteger(n)) return null;
+  if (min !== undefined && n < min) return null;
+  if (max !== undefined && n > max) return null;
+  return n;
+}
+
+// A whole-number field. Only a whole number within `min`..`max` reaches the
+// caller (as a number; null once emptied); anything else stays in the field,
+// marked invalid, and is put back to the last good value when the field is left.
 export function NumberField(props: {
   label: ReactNode;
   value: number | null;
   onChange: (value: number | null) => void;
   min?: number;
   max?: number;
+  hint?: ReactNode;
   "data-testid"?: string;
 }) {
+  const shown = props.value === null ? "" : String(props.value);
+  const [text, setText] = useState(shown);
+  const [lastShown, setLastShown] = useState(shown);
+  if (shown !== lastShown) {
+    // The caller changed the value: show it.
+    setLastShown(shown);
+    setText(shown);
+  }
+  const invalid = text.trim() !== "" && wholeNumberIn(text, props.min, props.max) === null;
   return (
-    <LabelledField label={props.label}>
+    <LabelledField label={props.label} hint={props.hint}>
       {(id) => (
         <input
           id={id}
-          type="number"
+          type="text"
           inputMode="numeric"
-          step={1}
-          min={props.min}
-          max={props.max}
-          value={props.value ?? ""}
+          value={text}
+          aria-invalid={invalid || undefined}
+          aria-valuemin={props.min}
+          aria-valuemax={props.max}
           data-testid={props["data-testid"] ?? "number-field"}
           onChange={(e) => {
-            const raw = e.target.value.trim();
-            if (raw === "") return props.onChange(null);
-            const n = Number(raw);
-            if (Number.isInteger(n)) props.onChange(n);
+            const raw = e.target.value;
+            setText(raw);
+            if (raw.trim() === "") return props.onChange(null);
+            const n = wholeNumberIn(raw, props.min, props.max);
+            if (n !== null) props.onChange(n);
+          }}
+          onBlur={() => {
+            if (invalid) setText(shown);
           }}
         />
       )}
@@ -145,21 +173,32 @@ export function TextField(props: {
   onChange: (value: string) => void;
   placeholder?: string;
   inputMode?: "text" | "numeric" | "decimal" | "url" | "email" | "tel";
+  type?: "text" | "password";
+  autoComplete?: string;
+  multiline?: boolean;
+  maxLength?: number;
+  hint?: ReactNode;
+  onBlur?: () => void;
   "data-testid"?: string;
 }) {
+  const common = {
+    value: props.value,
+    placeholder: props.placeholder,
+    inputMode: props.inputMode,
+    autoComplete: props.autoComplete,
+    maxLength: props.maxLength,
+    onBlur: props.onBlur,
+    "data-testid": props["data-testid"] ?? "text-field",
+  };
   return (
-    <LabelledField label={props.label}>
-      {(id) => (
-        <input
-          id={id}
-          type="text"
-          value={props.value}
-          placeholder={props.placeholder}
-          inputMode={props.inputMode}
-          data-testid={props["data-testid"] ?? "text-field"}
-          onChange={(e) => props.onChange(e.target.value)}
-        />
-      )}
+    <LabelledField label={props.label} hint={props.hint}>
+      {(id) =>
+        props.multiline ? (
+          <textarea id={id} rows={3} {...common} onChange={(e) => props.onChange(e.target.value)} />
+        ) : (
+          <input id={id} type={props.type ?? "text"} {...common} onChange={(e) => props.onChange(e.target.value)} />
+        )
+      }
     </LabelledField>
   );
 }
@@ -177,19 +216,22 @@ export function Notice(props: { tone: "information" | "error"; children: ReactNo
 }
 
 // `softDisabled` marks the button disabled for assistive technology while it
-// stays focusable and still reports presses (the caller explains why).
+// stays focusable and still reports presses: the caller ignores them and
+// shows why nothing happens.
 export function Button(props: {
   children: ReactNode;
   onClick?: (e: MouseEvent<HTMLButtonElement>) => void;
-  variant?: "primary" | "secondary";
+  variant?: "primary" | "secondary" | "danger";
+  type?: "button" | "submit";
   disabled?: boolean;
   softDisabled?: boolean;
   "data-testid": string;
 }) {
+  const variant = props.variant && props.variant !== "secondary" ? ` pz-button--${props.variant}` : "";
   return (
     <button
-      type="button"
-      className={`pz-button${props.variant === "primary" ? " pz-button--primary" : ""}`}
+      type={props.type ?? "button"}
+      className={`pz-button${variant}`}
       disabled={props.disabled}
       aria-disabled={props.softDisabled || props.disabled ? true : undefined}
       data-testid={props["data-testid"]}

@@ -68,9 +68,12 @@ export async function fetchCompanyIdentity(token: string | null): Promise<Compan
   return isRecord(body) ? texts(body, COMPANY_FIELDS) : null;
 }
 
-export async function fetchEstablishmentLegal(token: string | null): Promise<EstablishmentLegal | null> {
-  const body = await apiJson<unknown>("/establishments/me/legal", { token });
+export function establishmentLegalFrom(body: unknown): EstablishmentLegal | null {
   return isRecord(body) ? texts(body, ESTABLISHMENT_FIELDS) : null;
+}
+
+export async function fetchEstablishmentLegal(token: string | null): Promise<EstablishmentLegal | null> {
+  return establishmentLegalFrom(await apiJson<unknown>("/establishments/me/legal", { token }));
 }
 
 export async function fetchDocumentSettings(token: string | null): Promise<DocumentSettingsRecord | null> {
@@ -80,7 +83,10 @@ export async function fetchDocumentSettings(token: string | null): Promise<Docum
 }
 
 export async function fetchReceiptSwitches(token: string | null): Promise<ReceiptSwitches | null> {
-  const body = await apiJson<unknown>("/establishments/me/receipt", { token });
+  return receiptSwitchesFrom(await apiJson<unknown>("/establishments/me/receipt", { token }));
+}
+
+export function receiptSwitchesFrom(body: unknown): ReceiptSwitches | null {
   if (!isRecord(body)) return null;
   return {
     receipt_show_operator: body.receipt_show_operator === true,

@@ -9,8 +9,10 @@ import { demoShop } from "./demo-shop.mjs";
 import { validateCustomerDisplay } from "./customer-display.mjs";
 
 const RIGHTS = ["can_email_documents", "can_sell", "can_view_customers", "can_edit_customers"];
-const MODES = ["normal", "426", "slow", "fail"];
+const MODES = ["normal", "426", "slow", "fail", "malformed"];
 const TICKET_LIFE_MS = 60_000;
+// What a broken proxy or a half-written answer looks like: JSON cut short.
+const MALFORMED = Symbol("malformed");
 
 class HttpError extends Error {
   constructor(status, message) {
@@ -208,6 +210,7 @@ function api(state, req, path, url, body, res) {
   const token = bearer(req);
   const user = token && state.shop.users.find((u) => u.id === state.tokens.get(token));
   if (!user) throw new HttpError(401, "UNAUTHENTICATED");
+  if (state.mode.mode === "malformed") return [200, MALFORMED];
 
   switch (key) {
     case "POST /auth/sign-out":
@@ -336,6 +339,11 @@ function handler(state, quiet) {
         return;
       }
       const [status, value] = result;
+      if (value === MALFORMED) {
+        entry.status = status;
+        state.log.push(entry);
+        return res.writeHead(status, { ...cors, "content-type": "application/json" }).end('{"commercial_name": "Cycles du');
+      }
       return answer(status, value);
     } catch (e) {
       if (e instanceof HttpError) return answer(e.status, { message: e.message });

@@ -28,11 +28,11 @@ export function ensureKey(dir) {
   return { pub, sec, publicKey: readFileSync(pub).toString("base64") };
 }
 
-function sign(sec, file, trustedComment) {
-  const args = ["-S", "-s", sec, "-m", file, "-x", `${file}.minisig`];
+function sign(sec, file, signatureFile, trustedComment) {
+  const args = ["-S", "-s", sec, "-m", file, "-x", signatureFile];
   if (trustedComment !== undefined) args.push("-t", trustedComment);
   execFileSync("minisign", args, { stdio: "ignore" });
-  return readFileSync(`${file}.minisig`).toString("base64");
+  return readFileSync(signatureFile).toString("base64");
 }
 
 const SAFE_FILE = /^[A-Za-z0-9._-]+$/;
@@ -81,10 +81,8 @@ export async function startReleaseHost({ port = 9000, hosts = ["127.0.0.1", "::1
     const copy = join(packages, file);
     copyFileSync(pkg, copy);
     const bytes = readFileSync(copy);
-    const signature = sign(key.sec, copy, trusted);
-    const badCopy = join(packages, `${file}.other`);
-    copyFileSync(copy, badCopy);
-    const badSignature = sign(otherKey.sec, badCopy, trusted);
+    const signature = sign(key.sec, copy, `${copy}.minisig`, trusted);
+    const badSignature = sign(otherKey.sec, copy, `${copy}.other-key.minisig`, trusted);
     const entry = { version, notes, details, pub_date: pub_date ?? today(), file, bytes, signature, badSignature };
     state.releases = state.releases.filter((r) => r.version !== version && r.file !== file);
     state.releases.push(entry);

@@ -52,9 +52,15 @@ class Stream {
   }
 
   line(text: string): void {
-    this.pushAll(encodePrinterText(text.trimEnd()));
+    this.pushAll(encodePrinterText(withoutTrailingSpace(text)));
     this.bytes.push(LF);
   }
+}
+
+// Only spaces and tabs are dropped at the end: a line break or another control
+// character there is content the paper must show as "?", as anywhere else.
+function withoutTrailingSpace(text: string): string {
+  return text.replace(/[\t\p{Zs}]+$/u, "");
 }
 
 function printableBarcodeValue(value: string): boolean {

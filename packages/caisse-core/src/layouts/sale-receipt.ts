@@ -68,6 +68,25 @@ export interface SaleReceiptDocument {
 
 const lineTotal = (line: ReceiptLine): number => line.unit_ttc_cents * line.quantity;
 
+// One rule for a pack's discount row and the receipt's discount total: every
+// line discount counts, a negative one (a price raised by hand) included.
+const lineDiscountTotal = (lines: readonly ReceiptLine[]): number =>
+  lines.reduce((s, l) => s + (l.line_discount_cents ?? 0), 0);
+
+// The total prints at double width, so it is laid out on half the columns; a
+// label that would be cut goes on a double row of its own above the amount,
+// and an amount too wide even for that prints in bold at full width.
+function totalRows(b: ReceiptRowBuilder, label: string, amount: string): void {
+  const half = Math.floor(b.columns / 2);
+  const labelWidth = codePointLength(label);
+  const amountWidth = codePointLength(amount);
+  if (labelWidth + 2 + amountWidth <= half) b.text(labelAmountLine(label, amount, half), "double");
+  else if (labelWidth <= half && amountWidth <= half) {
+    b.text(padRight(label, half), "double");
+    b.text(padLeft(amount, half), "double");
+  } else b.text(labelAmountLine(label, amount, b.columns), "bold");
+}
+
 export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry): ReceiptRow[] {
   const { ctx } = doc;
   const n = paper.columns;
@@ -164,7 +183,7 @@ export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry):
         for (const piece of wrapText(identifiersText(component.unit_identifiers), n - 4)) b.text(deeper(piece));
       }
     }
-    const packDiscount = lines.reduce((s, l) => s + Math.max(0, l.line_discount_cents ?? 0), 0);
+    const packDiscount = lineDiscountTotal(lines);
     if (packDiscount > 0) {
       const label = lineDiscountLabel(ctx, {
         line_discount_input_percent: pack.line_discount_input_percent,
@@ -183,15 +202,14 @@ export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry):
   if (typeof doc.gross_ttc_cents === "number" && doc.gross_ttc_cents !== doc.total_ttc_cents) {
     b.pair(t(L.totalBeforeDiscount), money(doc.gross_ttc_cents));
   }
-  const lineDiscounts = doc.lines.reduce((s, l) => s + (l.line_discount_cents ?? 0), 0);
+  const lineDiscounts = lineDiscountTotal(doc.lines);
   if (lineDiscounts > 0) b.pair(t(L.lineDiscounts), "-" + money(lineDiscounts));
   for (const adjustment of doc.adjustments ?? []) {
     b.pair(t(adjustmentLabel(ctx, adjustment)), "-" + money(adjustment.amount_cents));
   }
 
   b.thickRule();
-  // The total prints at double width, so it is laid out on half the columns.
-  b.text(labelAmountLine(t(L.total), money(doc.total_ttc_cents), Math.floor(n / 2)), "double");
+  totalRows(b, t(L.total), money(doc.total_ttc_cents));
   b.thickRule();
 
   for (const payment of doc.payments) {

@@ -1,4 +1,5 @@
 import { formatReceiptDate, formatReceiptTime, receiptContext, type Instant, type ReceiptContext } from "../receipt/context";
+import type { DocumentLocale } from "../locale";
 import { paymentLabel } from "../receipt/line-texts";
 import type { PaperGeometry } from "../receipt/paper";
 import type { ReceiptRow } from "../receipt/row";
@@ -113,12 +114,33 @@ export type SampleReceiptPart = Pick<
   | "change_cents"
 >;
 
+// The sample names when the translator has none: a key must never reach paper.
+const SAMPLE_NAMES: Readonly<Record<DocumentLocale, readonly [string, string]>> = {
+  fr: ["Exemple d'article", "Exemple de prestation"],
+  en: ["Sample item", "Sample service"],
+  de: ["Beispielartikel", "Beispieldienstleistung"],
+  es: ["Artículo de ejemplo", "Servicio de ejemplo"],
+  it: ["Articolo di esempio", "Servizio di esempio"],
+  nl: ["Voorbeeldartikel", "Voorbeelddienst"],
+  pl: ["Przykładowy artykuł", "Przykładowa usługa"],
+  pt: ["Artigo de exemplo", "Serviço de exemplo"],
+};
+
+function sampleName(ctx: ReceiptContext, translate: Translator, key: string, fallback: string): string {
+  const text = translate(key, { lng: ctx.locale });
+  const answered = typeof text === "string" ? text.trim() : "";
+  // i18next answers a missing key with the key, or its part after the namespace.
+  const isKey = answered === key || answered === key.slice(key.indexOf(".") + 1);
+  return answered === "" || isKey ? fallback : answered;
+}
+
 /** Two sample lines at the profile's two preview rates, with their VAT worked out as on a real sale. */
 export function sampleReceiptDocument(ctx: ReceiptContext, translate: Translator): SampleReceiptPart {
   const [first, second] = ctx.pack.vat.previewRates;
+  const [article, service] = SAMPLE_NAMES[ctx.locale];
   const lines: ReceiptLine[] = [
-    { product_name: translate("legal.preview_sample_article", { lng: ctx.locale }), quantity: 1, unit_ttc_cents: 2400, vat_rate: first },
-    { product_name: translate("legal.preview_sample_service", { lng: ctx.locale }), quantity: 2, unit_ttc_cents: 1500, vat_rate: second },
+    { product_name: sampleName(ctx, translate, "legal.preview_sample_article", article), quantity: 1, unit_ttc_cents: 2400, vat_rate: first },
+    { product_name: sampleName(ctx, translate, "legal.preview_sample_service", service), quantity: 2, unit_ttc_cents: 1500, vat_rate: second },
   ];
   const vat_breakdown: VatBreakdownLine[] = lines.map((line) => {
     const v = vatFromTtc(line.unit_ttc_cents * line.quantity, line.vat_rate, ctx.currency);

@@ -20,8 +20,9 @@ export function currencyStepCents(currency: string): number {
 export function roundHalfAwayFromZero(value: number, step = 1): number {
   if (!Number.isFinite(value)) return 0;
   const units = Math.abs(value) / step;
-  // Absorb binary noise such as 1.005 * 100 = 100.49999999999999.
-  const rounded = Math.floor(units + 0.5 + 1e-9 * Math.max(1, units));
+  // Absorb binary noise such as 1.005 * 100 = 100.49999999999999, and no more:
+  // a margin that grows with the amount would round true x.4999 values up.
+  const rounded = Math.floor(units + 0.5 + 4 * Number.EPSILON * Math.max(1, units));
   const result = rounded * step;
   return value < 0 && result !== 0 ? -result : result;
 }

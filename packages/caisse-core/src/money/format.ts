@@ -1,4 +1,5 @@
 import { currencyDecimals, frenchCurrencySymbol, roundHalfAwayFromZero, roundToCurrency } from "./currency";
+import { notationAmount, notationFor, notationPercent } from "./notation";
 
 const NARROW_NBSP = "\u202F";
 const FRENCH_TAGS = new Set(["fr", "fr-fr", "fr-be", "fr-lu", "fr-mc"]);
@@ -33,52 +34,71 @@ function frenchNumber(cents: number, decimals: 0 | 2): string {
   return `${sign}${integer},${fraction}`;
 }
 
-function platformNumber(
-  cents: number,
-  currency: string,
-  tag: string,
-  withSymbol: boolean,
-): string | null {
+// Tags outside the receipt languages follow the platform. The plain form is
+// cut from the same formatted text, so it never switches notation.
+function platformNumber(cents: number, currency: string, tag: string, withSymbol: boolean): string | null {
   const decimals = currencyDecimals(currency);
   try {
     const format = new Intl.NumberFormat(tag, {
-      ...(withSymbol ? { style: "currency", currency } : { style: "decimal" }),
+      style: "currency",
+      currency,
       minimumFractionDigits: decimals,
       maximumFractionDigits: decimals,
     });
-    return normalisePlatformText(format.format(cents / 100));
+    const parts = format.formatToParts(cents / 100);
+    const kept = withSymbol ? parts : withoutSymbol(parts);
+    return normalisePlatformText(kept.map((p) => p.value).join(""));
   } catch {
     // An unusable tag or currency code: fall back to the French rules.
     return null;
   }
 }
 
-/** The amount with its currency symbol, rounded half away from zero to the currency's step. */
-export function formatAmount(cents: number, currency: string, tag: string): string {
+function withoutSymbol(parts: Intl.NumberFormatPart[]): Intl.NumberFormatPart[] {
+  const i = parts.findIndex((p) => p.type === "currency");
+  if (i < 0) return parts;
+  let from = i;
+  let to = i + 1;
+  // The space that parted the symbol from the digits goes with it.
+  if (parts[to]?.type === "literal" && parts[to].value.trim() === "") to += 1;
+  else if (parts[from - 1]?.type === "literal" && (parts[from - 1]?.value.trim() ?? "x") === "") from -= 1;
+  return [...parts.slice(0, from), ...parts.slice(to)];
+}
+
+function amountText(cents: number, currency: string, tag: string, withSymbol: boolean): string {
   const code = currency.toUpperCase();
   const rounded = roundToCurrency(cents, code);
-  if (!isFrenchTag(tag)) {
-    const text = platformNumber(rounded, code, tag, true);
-    if (text !== null) return text;
+  const decimals = currencyDecimals(code);
+  if (isFrenchTag(tag)) {
+    const number = frenchNumber(rounded, decimals);
+    return withSymbol ? number + NARROW_NBSP + frenchCurrencySymbol(code) : number;
   }
-  return frenchNumber(rounded, currencyDecimals(code)) + NARROW_NBSP + frenchCurrencySymbol(code);
+  const notation = notationFor(tag);
+  if (notation !== null && /^[A-Z]{3}$/.test(code)) {
+    return notationAmount(rounded, decimals, withSymbol ? code : null, notation);
+  }
+  const text = platformNumber(rounded, code, tag, withSymbol);
+  if (text !== null) return text;
+  const number = frenchNumber(rounded, decimals);
+  return withSymbol ? number + NARROW_NBSP + frenchCurrencySymbol(code) : number;
+}
+
+/** The amount with its currency symbol, rounded half away from zero to the currency's step. */
+export function formatAmount(cents: number, currency: string, tag: string): string {
+  return amountText(cents, currency, tag, true);
 }
 
 /** The same amount as `formatAmount`, without the currency symbol. */
 export function formatAmountPlain(cents: number, currency: string, tag: string): string {
-  const code = currency.toUpperCase();
-  const rounded = roundToCurrency(cents, code);
-  if (!isFrenchTag(tag)) {
-    const text = platformNumber(rounded, code, tag, false);
-    if (text !== null) return text;
-  }
-  return frenchNumber(rounded, currencyDecimals(code));
+  return amountText(cents, currency, tag, false);
 }
 
 /** A percentage rounded to two decimals; French: "5,5 %" with a narrow no-break space. */
 export function formatPercent(percentage: number, tag: string): string {
   const hundredths = roundHalfAwayFromZero(percentage * 100);
   if (!isFrenchTag(tag)) {
+    const notation = notationFor(tag);
+    if (notation !== null) return notationPercent(hundredths, notation);
     try {
       const format = new Intl.NumberFormat(tag, { style: "percent", maximumFractionDigits: 2 });
       return normalisePlatformText(format.format(hundredths / 10000));

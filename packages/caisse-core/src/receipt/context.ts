@@ -2,6 +2,7 @@ import { DOCUMENT_LABELS, type DocumentLabels } from "../labels/document-labels"
 import { legalProfileFor, type LegalProfile } from "../legal/profiles";
 import { isDocumentLocale, type DocumentLocale } from "../locale";
 import { formatAmount, formatAmountPlain, formatPercent } from "../money/format";
+import { ENGLISH_REGIONS } from "../money/notation";
 
 export interface TrainingMarking {
   marking: readonly string[];
@@ -29,14 +30,6 @@ export interface ReceiptContextSource {
   timezone?: string | null;
 }
 
-function platformKnowsTag(tag: string): boolean {
-  try {
-    return new Intl.DateTimeFormat(tag).resolvedOptions().locale === tag;
-  } catch {
-    return false;
-  }
-}
-
 function isUsableTimeZone(zone: string): boolean {
   try {
     new Intl.DateTimeFormat("en", { timeZone: zone });
@@ -49,7 +42,7 @@ function isUsableTimeZone(zone: string): boolean {
 function languageTag(locale: DocumentLocale, profile: LegalProfile): string {
   if (profile.code === "") return locale === "en" ? "en-GB" : locale;
   const tag = `${locale}-${profile.code}`;
-  if (locale === "en") return platformKnowsTag(tag) ? tag : "en-GB";
+  if (locale === "en") return ENGLISH_REGIONS.has(profile.code) ? tag : "en-GB";
   return tag;
 }
 
@@ -94,27 +87,56 @@ function toDate(instant: Instant): Date {
   return instant instanceof Date ? instant : new Date(instant);
 }
 
-function plainSpaces(text: string): string {
-  return text.replace(/[\u00A0\u202F]/g, " ");
-}
-
-function dateTimeFormat(ctx: ReceiptContext, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+// Only the calendar fields come from the platform (they depend on the time
+// zone rules alone); the written form is ours, so every engine prints the same.
+function dateFields(ctx: ReceiptContext, instant: Instant): Record<"day" | "month" | "year" | "hour" | "minute", string> {
+  const options: Intl.DateTimeFormatOptions = {
+    day: "2-digit",
+    month: "2-digit",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+  };
+  let format: Intl.DateTimeFormat;
   try {
-    return new Intl.DateTimeFormat(ctx.tag, { ...options, timeZone: ctx.timezone });
+    format = new Intl.DateTimeFormat("en-US", { ...options, timeZone: ctx.timezone });
   } catch {
     // A context built by hand may carry a zone the platform does not know.
-    return new Intl.DateTimeFormat(ctx.tag, { ...options, timeZone: "UTC" });
+    format = new Intl.DateTimeFormat("en-US", { ...options, timeZone: "UTC" });
   }
+  const fields = { day: "", month: "", year: "", hour: "", minute: "" };
+  for (const part of format.formatToParts(toDate(instant))) {
+    if (part.type in fields) fields[part.type as keyof typeof fields] = part.value;
+  }
+  // Some engines write midnight as 24 even in a 23-hour cycle.
+  if (fields.hour === "24") fields.hour = "00";
+  return {
+    day: fields.day.padStart(2, "0"),
+    month: fields.month.padStart(2, "0"),
+    year: fields.year.padStart(4, "0"),
+    hour: fields.hour.padStart(2, "0"),
+    minute: fields.minute.padStart(2, "0"),
+  };
+}
+
+function dateSeparator(tag: string): string {
+  const [language = "", region = ""] = tag.split("-");
+  if (region === "CH" && language !== "es" && language !== "pt") return ".";
+  if (language === "de" || language === "pl") return ".";
+  if (language === "nl" && region !== "BE") return "-";
+  return "/";
 }
 
 /** Day, month and year of the instant in the shop's time zone (French: 21/03/2025). */
 export function formatReceiptDate(ctx: ReceiptContext, instant: Instant): string {
-  const format = dateTimeFormat(ctx, { day: "2-digit", month: "2-digit", year: "numeric" });
-  return plainSpaces(format.format(toDate(instant)));
+  const f = dateFields(ctx, instant);
+  const sep = dateSeparator(ctx.tag);
+  return `${f.day}${sep}${f.month}${sep}${f.year}`;
 }
 
 /** Hour and minute of the instant in the shop's time zone (French: 14:05). */
 export function formatReceiptTime(ctx: ReceiptContext, instant: Instant): string {
-  const format = dateTimeFormat(ctx, { hour: "2-digit", minute: "2-digit" });
-  return plainSpaces(format.format(toDate(instant)));
+  const f = dateFields(ctx, instant);
+  return `${f.hour}:${f.minute}`;
 }

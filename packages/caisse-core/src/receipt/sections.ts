@@ -6,7 +6,7 @@ import type { ReceiptRowBuilder } from "./builder";
 import { formatReceiptAmount, formatReceiptPercent } from "./context";
 import { GIFT_CARD_COPY, RECEIPT_LABELS } from "./labels";
 import type { ShopLegal } from "./shop-legal";
-import { centreText, fitText, padLeft, padRight, widestText, wrapText } from "./text";
+import { centreText, fitText, labelAmountLine, padLeft, padRight, widestText, wrapText } from "./text";
 import { printedNumber } from "./training";
 import { vatLetters } from "./vat-summary";
 
@@ -76,39 +76,91 @@ export function vatTableRows(b: ReceiptRowBuilder, summary: VatBreakdown, totalT
   const m = p >= u - 2 ? p : fit(d);
   const h = columns - 3 * m;
 
-  const amounts = (...cells: string[]): string => cells.map((c) => padLeft(c, m)).join("");
-  const codeCell = (code: string, rate: string): string => padRight(code, 4) + padLeft(rate, h - 4);
-
-  b.text(codeCell(label(L.vatCode), fitText(rateLabel, h - 4)) + amounts(label(L.exclTax), label(L.vat), label(L.inclTax)));
-
   const letters = vatLetters(rates);
-  for (const r of rates) {
-    b.text(
-      codeCell(letters.get(r.vat_rate) ?? "", rateText.get(r.vat_rate) ?? "") +
-        amounts(amount(r.ht_cents), amount(r.vat_cents), amount(r.ttc_cents)),
-    );
-  }
-
+  const G = GIFT_CARD_COPY[ctx.locale];
   const treatments: Readonly<Record<string, string>> = ctx.common.vatExemptTreatments;
-  for (const r of summary.exempt_rows) {
-    const name = label(`${ctx.common.vatExempt} — ${treatments[r.treatment] ?? r.treatment}`);
-    const figures = amounts(amount(r.ht_cents), amount(0), amount(r.ttc_cents));
-    if (codePointLength(name) < h) {
-      b.text(padRight(name, h) + figures);
-    } else {
-      for (const piece of wrapText(name, columns)) b.text(padRight(piece, columns));
-      b.text(" ".repeat(h) + figures);
-    }
-  }
+  const figureLabels = [label(L.exclTax), label(L.vat), label(L.inclTax)] as const;
+  const lines: TableLine[] = [
+    { kind: "code", code: label(L.vatCode), rate: rateLabel, figures: figureLabels, header: true },
+    ...rates.map((r): TableLine => ({
+      kind: "code",
+      code: letters.get(r.vat_rate) ?? "",
+      rate: rateText.get(r.vat_rate) ?? "",
+      figures: [amount(r.ht_cents), amount(r.vat_cents), amount(r.ttc_cents)],
+    })),
+    ...summary.exempt_rows.map((r): TableLine => ({
+      kind: "label",
+      label: label(`${ctx.common.vatExempt} — ${treatments[r.treatment] ?? r.treatment}`),
+      figures: [amount(r.ht_cents), amount(0), amount(r.ttc_cents)],
+    })),
+    ...(summary.has_margin ? [{ kind: "last" as const, label: label(ctx.common.marginGoods), figure: amount(summary.margin_ttc_cents) }] : []),
+    ...(summary.has_stored_value ? [{ kind: "last" as const, label: label(G.recapRow), figure: amount(summary.stored_value_ttc_cents) }] : []),
+    {
+      kind: "label",
+      label: label(L.vatTotal),
+      figures: [amount(summary.ht_cents), amount(summary.vat_cents), amount(totalTtcCents)],
+      short: true,
+    },
+  ];
 
-  if (summary.has_margin) {
-    b.text(padRight(label(ctx.common.marginGoods), h + 2 * m) + amounts(amount(summary.margin_ttc_cents)));
+  // Each figure needs a space before it; when the sized columns leave none,
+  // a line goes onto two rows, and when three figures cannot share a row at
+  // all, each figure gets a row of its own under the line's label.
+  const widest = widestText(lines.flatMap((l) => (l.kind === "last" ? [l.figure] : [...l.figures])), 0);
+  if (m > widest) {
+    for (const line of lines) for (const row of tableRows(line, columns, m, h)) b.text(row);
+    return;
   }
-  if (summary.has_stored_value) {
-    const G = GIFT_CARD_COPY[ctx.locale];
-    b.text(padRight(label(G.recapRow), h + 2 * m) + amounts(amount(summary.stored_value_ttc_cents)));
+  const wide = Math.floor(columns / 3);
+  for (const line of lines) {
+    for (const row of widest < wide ? wrappedRows(line, columns, wide) : stackedRows(line, columns, figureLabels)) b.text(row);
   }
-  b.text(padRight(label(L.vatTotal), h) + amounts(amount(summary.ht_cents), amount(summary.vat_cents), amount(totalTtcCents)));
+}
+
+type TableLine =
+  | { kind: "code"; code: string; rate: string; figures: readonly [string, string, string]; header?: boolean }
+  | { kind: "label"; label: string; figures: readonly [string, string, string]; short?: boolean }
+  | { kind: "last"; label: string; figure: string };
+
+const cells = (figures: readonly string[], m: number): string => figures.map((c) => padLeft(c, m)).join("");
+
+// Today's layout: the code and rate (or a label) in a first column h wide,
+// then three amount columns m wide; only a long exempt label takes rows of its own.
+function tableRows(line: TableLine, columns: number, m: number, h: number): string[] {
+  switch (line.kind) {
+    case "code":
+      return [padRight(line.code, 4) + padLeft(line.header === true ? fitText(line.rate, h - 4) : line.rate, h - 4) + cells(line.figures, m)];
+    case "label":
+      if (line.short === true || codePointLength(line.label) < h) return [padRight(line.label, h) + cells(line.figures, m)];
+      return [...wrapText(line.label, columns).map((piece) => padRight(piece, columns)), " ".repeat(h) + cells(line.figures, m)];
+    case "last":
+      return [padRight(line.label, h + 2 * m) + cells([line.figure], m)];
+  }
+}
+
+function firstColumn(line: TableLine, columns: number): string[] {
+  const text = line.kind === "code" ? padRight(line.code, 5) + line.rate : line.label;
+  return wrapText(text, columns).map((piece) => padRight(piece, columns));
+}
+
+// The line's first column on rows of its own, its figures on the row under it.
+function wrappedRows(line: TableLine, columns: number, m: number): string[] {
+  if (line.kind === "last") {
+    if (codePointLength(line.label) < columns - m) return [padRight(line.label, columns - m) + padLeft(line.figure, m)];
+    return [...firstColumn(line, columns), padLeft(line.figure, columns)];
+  }
+  return [...firstColumn(line, columns), " ".repeat(columns - 3 * m) + cells(line.figures, m)];
+}
+
+// The line's first column, then each figure after its column's name.
+function stackedRows(line: TableLine, columns: number, names: readonly [string, string, string]): string[] {
+  if (line.kind === "last") {
+    if (codePointLength(line.label) + 2 + codePointLength(line.figure) <= columns) return [labelAmountLine(line.label, line.figure, columns)];
+    return [...firstColumn(line, columns), padLeft(line.figure, columns)];
+  }
+  const head = firstColumn(line, columns);
+  if (line.kind === "code" && line.header === true) return head;
+  return [...head, ...line.figures.map((figure, i) => labelAmountLine(`  ${names[i]}`, figure, columns))];
 }
 
 export interface BarcodeDocument {

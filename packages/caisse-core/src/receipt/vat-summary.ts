@@ -10,6 +10,13 @@ export interface VatBreakdownLine {
   net_ttc_cents: number;
 }
 
+// Gift cards sit in standard 0 % lines; an exempt or margin-scheme line at 0 %
+// is a real sale and keeps its amount.
+function holdsGiftCards(e: VatBreakdownEntry): boolean {
+  const standard = e.vat_treatment === null || e.vat_treatment === undefined || e.vat_treatment === "" || e.vat_treatment === "standard";
+  return e.vat_rate === 0 && standard && e.vat_scheme !== "margin" && e.ttc_cents > 0;
+}
+
 /**
  * The VAT summary of a sale that may include gift cards. Gift cards arrive as
  * 0 % lines; their amount is moved out of those lines into a gift-card entry
@@ -31,7 +38,7 @@ export function vatSummaryWithStoredValue(
   let left = Math.max(0, giftCardCents);
   const kept: VatBreakdownEntry[] = [];
   for (const e of entries) {
-    if (left > 0 && e.vat_rate === 0 && e.vat_scheme !== "margin" && e.ttc_cents > 0) {
+    if (left > 0 && holdsGiftCards(e)) {
       const taken = Math.min(left, e.ttc_cents);
       e.ttc_cents -= taken;
       e.ht_cents -= taken;

@@ -1,4 +1,4 @@
-import { roundToCurrency } from "../money/currency";
+import { currencyStepCents, roundHalfAwayFromZero } from "../money/currency";
 
 /** The VAT treatments of a line: `standard`, or one of the exemptions. */
 export const EXEMPT_VAT_TREATMENTS = ["export", "intra_community", "reverse_charge", "exempt_operation"] as const;
@@ -128,6 +128,33 @@ export interface VatAmounts {
 
 /** Splits a price including VAT into its net amount and its VAT, the net rounded to the currency's step. */
 export function vatFromTtc(ttcCents: number, rate: number, currency: string): VatAmounts {
-  const htCents = roundToCurrency(ttcCents / (1 + rate / 100), currency);
+  const htCents = exactNet(ttcCents, rate, currencyStepCents(currency));
   return { htCents, vatCents: ttcCents - htCents, ttcCents };
+}
+
+// A rate such as 2.1 as the exact fraction 21/10: its shortest decimal text is
+// the number the shop typed.
+function rateFraction(rate: number): { num: bigint; den: bigint } {
+  const text = rate.toString();
+  const match = /^(-?)(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/.exec(text);
+  if (!match) throw new RangeError(`VAT rate ${text} is not a finite number`);
+  const [, sign = "", whole = "0", decimals = "", exp = "0"] = match;
+  const shift = decimals.length - Number(exp);
+  const digits = BigInt(sign + whole + decimals);
+  return shift >= 0 ? { num: digits, den: 10n ** BigInt(shift) } : { num: digits * 10n ** BigInt(-shift), den: 1n };
+}
+
+// The net amount TTC × 100 / (100 + rate), rounded half away from zero to the
+// step on the exact value: a float quotient lands a hair off the half cents.
+function exactNet(ttcCents: number, rate: number, step: number): number {
+  if (!Number.isSafeInteger(ttcCents)) {
+    return roundHalfAwayFromZero(ttcCents / (1 + rate / 100), step);
+  }
+  const { num, den } = rateFraction(rate);
+  const numerator = BigInt(Math.abs(ttcCents)) * 100n * den;
+  const denominator = (100n * den + num) * BigInt(step);
+  if (denominator <= 0n) throw new RangeError(`VAT rate ${rate} leaves no net amount`);
+  const units = (2n * numerator + denominator) / (2n * denominator);
+  const net = Number(units) * step;
+  return ttcCents < 0 && net !== 0 ? -net : net;
 }

@@ -1,0 +1,342 @@
+// The till shell in a plain Chromium on the built page, against the backend
+// stand-in: sign-in, the settings routes, saving and discarding, the leave
+// guard, a refused till version, a session that ends, a backend that goes away.
+// Needs the fixed stand-in ports: runs inside a private network namespace.
+import { test, before, after, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serveFolder } from "./support/http.mjs";
+import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+
+const dist = fileURLToPath(new URL("../dist", import.meta.url));
+
+let browser;
+let site;
+let standIns;
+
+before(async () => {
+  standIns = await startStandIns();
+  site = await serveFolder(dist);
+  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await standIns?.close();
+});
+
+beforeEach(async () => {
+  await standIns.reset();
+});
+
+const id = (testId) => `[data-testid="${testId}"]`;
+
+async function openTill(hash = "") {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${site.base}/index.html${hash}`);
+  await page.waitForSelector(`${id("sign-in")}, ${id("till-frame")}`);
+  return { page, close: () => context.close() };
+}
+
+async function signIn(page, who = DEMO_OWNER) {
+  await page.fill(id("sign-in-email"), who.email);
+  await page.fill(id("sign-in-password"), who.password);
+  await page.click(id("sign-in-submit"));
+}
+
+async function signedIn(page, who = DEMO_OWNER) {
+  await signIn(page, who);
+  await page.waitForSelector(id("top-bar"));
+}
+
+const text = (page, testId) => page.textContent(id(testId));
+const footerField = id("ticket-footer-input");
+
+async function storedFooter() {
+  return (await standIns.backend.state()).legal.receipt_footer;
+}
+
+test("a wrong password is refused; the right one opens the frame, which a reload keeps and sign-out ends", async () => {
+  const { page, close } = await openTill();
+  try {
+    await signIn(page, { ...DEMO_OWNER, password: "wrong" });
+    assert.equal(await page.textContent(id("sign-in-error")), "Adresse e-mail ou mot de passe incorrect.");
+    assert.equal(await page.inputValue(id("sign-in-password")), "", "the wrong password is cleared");
+
+    await signedIn(page);
+    await page.waitForSelector(`${id("till-title")}:has-text("Cycles du Marché")`);
+    assert.equal(await text(page, "top-bar-operator"), "Camille");
+    assert.ok(await page.isVisible(id("sales-stand-in")));
+    // Amounts are laid out in the shop's currency.
+    await page.click(id("ticket-add-line"));
+    assert.match(await text(page, "ticket-total"), /8,90\u202f€/);
+
+    await page.reload();
+    await page.waitForSelector(id("top-bar"));
+
+    const token = await page.evaluate(() => JSON.parse(sessionStorage.getItem("pelzo.caisse.session")).token);
+    await page.click(id("sign-out"));
+    await page.waitForSelector(id("sign-in"));
+    await standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
+    const after = await fetch(`${standIns.backendUrl}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
+    assert.equal(after.status, 401, "the token is revoked on the backend");
+    await page.reload();
+    await page.waitForSelector(id("sign-in"));
+  } finally {
+    await close();
+  }
+});
+
+test("every settings route opens its page from the address and from the list", async () => {
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await page.click(id("nav-settings"));
+    // The settings alone open the first page.
+    await page.waitForSelector(id("settings-page-printer"));
+    assert.equal(new URL(page.url()).hash, "#/settings/printer");
+    for (const segment of ["ticket", "customer-display", "mises-a-jour", "printer"]) {
+      await page.click(id(`settings-nav-${segment}`));
+      await page.waitForSelector(id(`settings-page-${segment}`));
+    }
+    assert.deepEqual(
+      await page.$$eval('[data-testid^="settings-group-"]', (groups) =>
+        groups.map((g) => [g.dataset.testid, [...g.querySelectorAll("a")].map((a) => a.dataset.testid)]),
+      ),
+      [
+        ["settings-group-checkout", ["settings-nav-printer", "settings-nav-ticket", "settings-nav-customer-display"]],
+        ["settings-group-app", ["settings-nav-mises-a-jour"]],
+      ],
+    );
+    await page.goto(`${site.base}/index.html#/settings/mises-a-jour`);
+    await page.waitForSelector(id("settings-page-mises-a-jour"));
+    await page.goto(`${site.base}/index.html#/settings/nowhere`);
+    await page.waitForSelector(id("settings-unknown-page"));
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(id("sales-stand-in"));
+  } finally {
+    await close();
+  }
+});
+
+test("the receipt footer is saved trimmed, and emptied to nothing", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    assert.equal(await page.inputValue(footerField), "Merci de votre visite !");
+    assert.equal(await page.isDisabled(id("ticket-footer-save")), true, "nothing to save yet");
+
+    await page.fill(footerField, "  Ouvert du mardi au samedi  ");
+    await page.click(id("ticket-footer-save"));
+    await page.waitForSelector(`${id("ticket-footer-save")}:disabled`);
+    assert.equal(await storedFooter(), "Ouvert du mardi au samedi");
+    assert.equal(await page.inputValue(footerField), "Ouvert du mardi au samedi");
+
+    await page.fill(footerField, "   ");
+    await page.click(id("ticket-footer-save"));
+    await page.waitForSelector(`${id("ticket-footer-save")}:disabled`);
+    assert.equal(await storedFooter(), null);
+  } finally {
+    await close();
+  }
+});
+
+test("save all stops at a failing section and keeps the draft; discard all puts the record back", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Fermé le lundi");
+    await page.waitForSelector(id("settings-save-all"));
+    assert.match(await text(page, "settings-save-bar"), /1 modification non enregistrée/);
+
+    await standIns.backend.mode("fail");
+    await page.click(id("settings-save-all"));
+    await page.waitForSelector(id("settings-save-stopped"));
+    await page.waitForSelector(id("ticket-footer-save-failed"));
+    assert.equal(await page.inputValue(footerField), "Fermé le lundi");
+
+    await standIns.backend.mode("normal");
+    await page.click(id("settings-save-all"));
+    await page.waitForSelector(id("settings-saved"));
+    assert.equal(await storedFooter(), "Fermé le lundi");
+    assert.equal(await page.isVisible(id("settings-save-all")), false);
+
+    await page.fill(footerField, "Brouillon");
+    await page.click(id("settings-discard-all"));
+    await page.waitForFunction((sel) => document.querySelector(sel).value === "Fermé le lundi", footerField);
+    assert.equal(await storedFooter(), "Fermé le lundi");
+  } finally {
+    await close();
+  }
+});
+
+test("each receipt switch is saved at once; a refusal puts it back and says so", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    const operator = id("receipt-switch-operator");
+    await page.waitForSelector(`${operator}[data-state=checked]`);
+    await page.click(operator);
+    await page.waitForSelector(`${operator}[data-state=unchecked]:not([disabled])`);
+    assert.deepEqual((await standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: true });
+    const put = (await standIns.backend.log()).filter((e) => e.method === "PUT");
+    assert.deepEqual(put.map((e) => e.body), [{ receipt_show_operator: false }], "one flag per request");
+
+    await standIns.backend.mode("fail");
+    await page.click(id("receipt-switch-logo"));
+    await page.waitForSelector(id("receipt-switches-save-failed"));
+    assert.equal(await text(page, "receipt-switches-save-failed"), "Le réglage n'a pas pu être enregistré. Réessayez.");
+    await page.waitForSelector(`${id("receipt-switch-logo")}[data-state=checked]`);
+  } finally {
+    await close();
+  }
+});
+
+test("leaving the settings with unsaved work asks first; moving between pages keeps the draft", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "À bientôt");
+    await page.click(id("settings-nav-printer"));
+    await page.waitForSelector(id("settings-page-printer"));
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(footerField);
+    assert.equal(await page.inputValue(footerField), "À bientôt");
+
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(id("leave-guard"));
+    assert.equal(new URL(page.url()).hash, "#/settings/ticket", "the address stays while asking");
+    await page.click(id("leave-guard-stay"));
+    assert.equal(await page.inputValue(footerField), "À bientôt");
+
+    // An address changed from outside the page asks too.
+    await page.evaluate(() => (location.hash = "#/"));
+    await page.waitForSelector(id("leave-guard"));
+    await page.click(id("leave-guard-stay"));
+    await page.waitForSelector(footerField);
+
+    await page.click(id("sign-out"));
+    await page.waitForSelector(id("leave-guard"));
+    await page.click(id("leave-guard-stay"));
+
+    await page.click(id("nav-sales"));
+    await page.click(id("leave-guard-leave"));
+    await page.waitForSelector(id("sales-stand-in"));
+    await page.click(id("nav-settings"));
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(footerField);
+    assert.equal(await page.inputValue(footerField), "Merci de votre visite !", "the draft went with the leave");
+    assert.equal(await storedFooter(), "Merci de votre visite !");
+  } finally {
+    await close();
+  }
+});
+
+test("a refused till version raises the update flag, which turns the leave guard off", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Brouillon");
+    await standIns.backend.mode("426");
+    await page.click(id("receipt-switch-logo"));
+    await page.waitForSelector(id("receipt-switches-save-failed"));
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(id("sales-stand-in"));
+    assert.equal(await page.isVisible(id("leave-guard")), false);
+    // The sales screen is told an update is installing.
+    await page.waitForSelector(id("sales-installing"));
+    await page.waitForSelector(`${id("activity-blocked")}[data-value=true]`);
+  } finally {
+    await close();
+  }
+});
+
+test("a session ended by the backend asks to sign in again and keeps the drafts; another operator starts afresh", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Brouillon gardé");
+    await standIns.backend.revokeTokens();
+    await page.click(id("receipt-switch-logo"));
+    await page.waitForSelector(id("session-ended"));
+    assert.equal(await page.inputValue(`${id("session-ended")} ${id("sign-in-email")}`), DEMO_OWNER.email);
+
+    await page.fill(`${id("session-ended")} ${id("sign-in-password")}`, DEMO_OWNER.password);
+    await page.click(`${id("session-ended")} ${id("sign-in-submit")}`);
+    await page.waitForSelector(id("session-ended"), { state: "detached" });
+    assert.equal(await page.inputValue(footerField), "Brouillon gardé");
+
+    await standIns.backend.revokeTokens();
+    await page.click(id("receipt-switch-logo"));
+    await page.waitForSelector(id("session-ended"));
+    await page.fill(`${id("session-ended")} ${id("sign-in-email")}`, DEMO_CASHIER.email);
+    await page.fill(`${id("session-ended")} ${id("sign-in-password")}`, DEMO_CASHIER.password);
+    await page.click(`${id("session-ended")} ${id("sign-in-submit")}`);
+    await page.waitForSelector(`${id("top-bar-operator")}:has-text("Lucas")`);
+    await page.waitForSelector(footerField);
+    assert.equal(await page.inputValue(footerField), "Merci de votre visite !");
+  } finally {
+    await close();
+  }
+});
+
+test("a backend that does not answer gives a clear message and a retry that works once it is back", async () => {
+  const { page, close } = await openTill();
+  await standIns.close();
+  try {
+    await signIn(page);
+    assert.equal(
+      await text(page, "sign-in-error"),
+      "Le serveur ne répond pas. Vérifiez la connexion internet, puis réessayez.",
+    );
+    assert.equal(await text(page, "sign-in-submit"), "Réessayer");
+    standIns = await startStandIns();
+    await page.click(id("sign-in-submit"));
+    await page.waitForSelector(id("top-bar"));
+  } finally {
+    await close();
+  }
+});
+
+test("a release announced on the realtime stream reaches the page", async () => {
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await page.evaluate(() => {
+      window.__updates = 0;
+      addEventListener("caisse:app-update-available", () => (window.__updates += 1));
+    });
+    await standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
+    const { streams } = await standIns.backend.emitUpdateAvailable();
+    assert.equal(streams, 1);
+    await standIns.backend.emit({ v: 1, scope: "platform", kind: "something.else" });
+    await page.waitForFunction(() => window.__updates === 1);
+  } finally {
+    await close();
+  }
+});
+
+test("a settings read that fails says so and offers a retry, instead of waiting for ever", async () => {
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await standIns.backend.mode("fail");
+    await page.click(id("nav-settings"));
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(id("receipt-switches-load-failed"));
+    assert.equal(await text(page, "receipt-switches-load-failed"), "Les informations n'ont pas pu être chargées.");
+    await standIns.backend.mode("normal");
+    await page.click(id("receipt-switches-reload"));
+    await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
+  } finally {
+    await close();
+  }
+});

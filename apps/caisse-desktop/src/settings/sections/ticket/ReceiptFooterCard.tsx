@@ -1,0 +1,94 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useAuthToken } from "../../../api/session";
+import { Button, Notice, TextField } from "../../../components/fields";
+import { establishmentLegalQuery } from "../../queries";
+import { normalizeFooter, saveReceiptFooter } from "../../shopWrites";
+import { SectionCard } from "../../SectionCard";
+import { useKeyedDraft } from "../../drafts";
+import { useSaveSection } from "../../SaveScopeContext";
+
+export const FOOTER_SECTION_ID = "ticket-footer";
+const DRAFT_KEY = "ticket.receiptFooter";
+
+// The receipt footer: a draft kept by the settings screen, saved with its own
+// button or with "save all".
+export function ReceiptFooterCard() {
+  const { t } = useTranslation();
+  const token = useAuthToken();
+  const client = useQueryClient();
+  const legal = useQuery({ ...establishmentLegalQuery(token), enabled: token !== null });
+  const [draft, setDraft] = useKeyedDraft<string>(DRAFT_KEY);
+  const [saving, setSaving] = useState(false);
+  const [failed, setFailed] = useState(false);
+
+  const saved = legal.data?.receipt_footer ?? null;
+  const value = draft ?? saved ?? "";
+  const dirty = draft !== undefined && normalizeFooter(draft) !== normalizeFooter(saved);
+  const loaded = legal.isSuccess;
+
+  const save = async (): Promise<boolean> => {
+    if (!dirty) return true;
+    setSaving(true);
+    setFailed(false);
+    try {
+      const record = await saveReceiptFooter(token, draft ?? null);
+      if (record) client.setQueryData(establishmentLegalQuery(token).queryKey, record);
+      else await client.invalidateQueries({ queryKey: establishmentLegalQuery(token).queryKey });
+      setDraft(undefined);
+      return true;
+    } catch {
+      setFailed(true);
+      return false;
+    } finally {
+      setSaving(false);
+    }
+  };
+  const discard = () => {
+    setDraft(undefined);
+    setFailed(false);
+  };
+  useSaveSection({ id: FOOTER_SECTION_ID, order: 1, dirty, blocked: saving, save, discard });
+
+  return (
+    <SectionCard title={t("legal.receipt_footer_title")} saveSection={FOOTER_SECTION_ID} maxWidth={520} data-testid="ticket-footer-card">
+      {legal.isError ? (
+        <div className="pz-stack">
+          <Notice tone="error" data-testid="ticket-footer-load-failed">
+            {t("settingsFrame.load_failed")}
+          </Notice>
+          <Button onClick={() => void legal.refetch()} data-testid="ticket-footer-reload">
+            {t("settingsFrame.retry")}
+          </Button>
+        </div>
+      ) : !loaded ? (
+        <p className="pz-hint" data-testid="ticket-footer-loading">
+          {t("common.loading")}
+        </p>
+      ) : (
+        <div className="pz-stack">
+          <TextField
+            label={t("legal.receipt_footer_label")}
+            hint={t("legal.receipt_footer_hint")}
+            value={value}
+            multiline
+            // Typed back to the saved text: no draft left to guard.
+            onChange={(text) => setDraft(text === (saved ?? "") ? undefined : text)}
+            data-testid="ticket-footer-input"
+          />
+          {failed && (
+            <Notice tone="error" data-testid="ticket-footer-save-failed">
+              {t("legal.receipt_footer_save_failed")}
+            </Notice>
+          )}
+          <div className="pz-row">
+            <Button variant="primary" disabled={!dirty || saving} onClick={() => void save()} data-testid="ticket-footer-save">
+              {saving ? t("settingsFrame.saving") : t("settingsFrame.save")}
+            </Button>
+          </div>
+        </div>
+      )}
+    </SectionCard>
+  );
+}

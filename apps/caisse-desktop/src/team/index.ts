@@ -1,0 +1,1 @@
+export { RIGHTS, ViewerContext, hasPermission, useHasPermission, useViewer, viewerFromRecord, type Right, type Viewer } from "./viewer";
