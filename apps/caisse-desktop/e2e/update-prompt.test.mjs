@@ -15,6 +15,7 @@ import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 import { versionedCopy } from "./support/release-package.mjs";
 
+const NOTES_MANY = Array.from({ length: 30 }, (_, i) => `• 🧾 Point ${i + 1} : changement numéro ${i + 1}`).join("\n");
 const NOTES_115 = "• 🎁 Cartes cadeaux : vendues en caisse — à partir du menu Ventes.\n• Tickets : réimpression plus rapide";
 
 let dir;
@@ -183,7 +184,7 @@ test("a release found at sign-in: digest, later, busy ticket, then install with 
 
 test("failed installs show the error, the retry runs afresh, and the running file is untouched", async (t) => {
   await fresh();
-  await standIns.releases.release({ version: "1.115.0", package: newer, notes: NOTES_115 });
+  await standIns.releases.release({ version: "1.115.0", package: newer, notes: NOTES_MANY });
   // The signature travels with the check: the sign-in check already reads the wrong one.
   await standIns.releases.mode("bad-signature");
   const installed = sha256(binary);
@@ -191,6 +192,16 @@ test("failed installs show the error, the retry runs afresh, and the running fil
   try {
     await host.signIn();
     await host.waitFor("update-prompt");
+    await t.test("a long digest scrolls and counts the rows still below", async () => {
+      const list = `document.querySelector('${id("release-digest-list")}')`;
+      const [height, limit] = await host.eval(`[${list}.clientHeight, Math.min(innerHeight * 0.46, 420)]`);
+      assert.ok(height <= limit + 0.5, `${height} within ${limit}`);
+      const more = await host.text("release-digest-more");
+      const hidden = Number(/^(\d+) nouveautés de plus en faisant défiler$/.exec(more)?.[1]);
+      assert.ok(hidden > 0 && hidden < 30, more);
+      await host.s.run(`const l = ${list}; l.scrollTop = l.scrollHeight; done(true)`);
+      await waitFor(async () => !(await host.has("release-digest-more")));
+    });
     for (const mode of ["bad-signature", "404"]) {
       await t.test(mode, async () => {
         await standIns.releases.mode(mode);
