@@ -9,7 +9,7 @@ const service = vi.hoisted(() => ({
 vi.mock("./service", () => service);
 
 import { SNOOZE_KEY } from "./snooze";
-import { useUpdatePrompt, type UpdatePromptInput } from "./useUpdatePrompt";
+import { forgetBackgroundChecks, useUpdatePrompt, type UpdatePromptInput } from "./useUpdatePrompt";
 
 const HOUR = 3_600_000;
 const NOW = Date.parse("2026-12-26T09:00:00Z");
@@ -40,6 +40,7 @@ function mount(input: Partial<UpdatePromptInput> = {}) {
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });
   localStorage.clear();
+  forgetBackgroundChecks();
   service.checkForUpdate.mockReset();
   service.checkForUpdate.mockResolvedValue(release("1.115.0"));
 });
@@ -80,6 +81,18 @@ describe("background checks", () => {
     view.rerender({ signedIn: true, calm: true });
     await advance(0);
     expect(service.checkForUpdate).toHaveBeenCalledTimes(3);
+  });
+
+  it("the last check's time outlives the signed-in frame: signing in again soon waits for the window", async () => {
+    const first = mount();
+    await advance(10_000);
+    first.unmount();
+    const second = mount();
+    await advance(0);
+    expect(service.checkForUpdate).toHaveBeenCalledTimes(1);
+    await advance(20_000);
+    expect(service.checkForUpdate).toHaveBeenCalledTimes(2);
+    second.unmount();
   });
 
   it("a failed or empty quiet check closes nothing it should not, and clears a release no longer offered", async () => {

@@ -33,13 +33,22 @@ export interface UpdatePromptState {
 
 const noSubscription: AvailableSubscription = () => () => undefined;
 
+// The page runs one background controller, remounted with the signed-in
+// frame; the time of its last check outlives a sign-out.
+const backgroundChecks: { current: number | null } = { current: null };
+
+/** Forgets the last background check, as a new page would. */
+export function forgetBackgroundChecks(): void {
+  backgroundChecks.current = null;
+}
+
 export function useUpdatePrompt({ signedIn, calm, blocked, onAvailable = noSubscription }: UpdatePromptInput): UpdatePromptState {
   const flow = useAppUpdate();
   const { check } = flow;
 
   // At most one background check per spacing window, counted from its start;
   // requests inside the window merge into one deferred check.
-  const lastStart = useRef<number | null>(null);
+  const lastStart = backgroundChecks;
   const deferred = useRef<ReturnType<typeof setTimeout> | null>(null);
   const requestQuietCheck = useCallback(() => {
     const now = Date.now();
