@@ -78,7 +78,7 @@ const program = readFileSync("/bin/true");
 test("nothing newer than the running 1.114.0: false, and no package is asked for", async (t) => {
   releases.requests.length = 0;
   releases.route("/pkg.bin", { body: program });
-  const signature = key.sign(program);
+  const signature = key.sign(program, "pkg.bin");
   const host = await startHost();
   try {
     for (const version of ["1.114.0", "1.113.9", "1.114.0-rc.1"]) {
@@ -107,7 +107,7 @@ test("a failed step is answered with its text, the next press runs afresh, nothi
   const cases = [
     {
       name: "the package answers 404",
-      platform: { url: releases.url("/gone.bin"), signature: key.sign(program) },
+      platform: { url: releases.url("/gone.bin"), signature: key.sign(program, "gone.bin") },
       error: (e) => assert.equal(e, "Download request failed with status: 404 Not Found"),
     },
     {
@@ -118,20 +118,20 @@ test("a failed step is answered with its text, the next press runs afresh, nothi
     {
       name: "signed with another key",
       package: { body: program },
-      platform: { url: releases.url("/other-key.bin"), signature: other.sign(program) },
+      platform: { url: releases.url("/other-key.bin"), signature: other.sign(program, "other-key.bin") },
       error: (e) => assert.match(e, /another key/),
     },
     {
       name: "changed after signing",
       package: { body: altered },
-      platform: { url: releases.url("/altered.bin"), signature: key.sign(program) },
+      platform: { url: releases.url("/altered.bin"), signature: key.sign(program, "altered.bin") },
       error: (e) => assert.match(e, /does not match/),
     },
     {
       // The right key, without Content-Length: the run gets as far as installing.
       name: "properly signed but not a program for this machine",
       package: { body: notAProgram, chunked: true },
-      platform: { url: releases.url("/text.bin"), signature: key.sign(notAProgram) },
+      platform: { url: releases.url("/text.bin"), signature: key.sign(notAProgram, "text.bin") },
       error: (e) => assert.match(e, /not an installer for this system/),
     },
   ];
@@ -245,6 +245,26 @@ test("past the deadline without the announcement, the watchdog's run is the only
     assert.ok(hostRunning());
   } finally {
     release();
+    await host.stop();
+  }
+});
+
+test("a release host that never answers frees the update slot: each press is answered in time", async () => {
+  releases.requests.length = 0;
+  releases.route("/latest.json", { body: manifest("1.115.0"), hold: new Promise(() => undefined) });
+  const installed = fingerprint(binary);
+  const host = await startHost({ CAISSE_TEST_UPDATE_TIME_LIMIT_MS: 1500 });
+  try {
+    await ready(host.s);
+    for (const press of [1, 2]) {
+      const answer = await host.s.invoke("retry_update_now");
+      assert.equal(answer.ok, false, JSON.stringify(answer));
+      assert.match(answer.error, /^the release manifest could not be fetched: /, `press ${press}`);
+      assert.equal(releases.hits("/latest.json"), press, "each press ran a check of its own");
+    }
+    assert.deepEqual(fingerprint(binary), installed);
+    assert.ok(hostRunning());
+  } finally {
     await host.stop();
   }
 });

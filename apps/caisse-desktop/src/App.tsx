@@ -2,16 +2,18 @@ import { lazy, Suspense, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { goTo } from "./shell/routes";
 import { RootUpdateDialog } from "./shell/updateWiring";
-import { SessionEndedDialog, SignInScreen, signOut, useSessionState } from "./stand-ins/sign-in";
+import { SignInScreen, signOut, useSessionState } from "./stand-ins/sign-in";
 import { ViewerContext } from "./team/viewer";
 
 // The signed-in frame loads on demand: the sign-in screen is all a start needs.
 const loadShell = () => import("./shell/TillShell");
 const TillShell = lazy(loadShell);
+const SessionEndedDialog = lazy(() => import("./stand-ins/sign-in/SessionEndedDialog"));
 
-/** Fetches the signed-in frame ahead of time, once the first screen is up. */
+/** Fetches the signed-in frame ahead of time, a moment after the first screen is up. */
 export function preloadShell(): void {
-  void loadShell().catch(() => undefined);
+  // Later than the first paint, so the start-up is not slowed by it.
+  setTimeout(() => void loadShell().catch(() => undefined), 1500);
 }
 
 function leaveEndedSession(): void {
@@ -32,7 +34,11 @@ export function AppRoot({ update }: { update?: ReactNode }) {
             {/* Another operator gets a fresh frame; the same one finds it as it was. */}
             <TillShell key={session.viewer.id} update={update} />
           </Suspense>
-          {ended && <SessionEndedDialog viewer={session.viewer} onLeave={leaveEndedSession} />}
+          {ended && (
+            <Suspense fallback={null}>
+              <SessionEndedDialog viewer={session.viewer} onLeave={leaveEndedSession} />
+            </Suspense>
+          )}
         </ViewerContext.Provider>
       ) : (
         <SignInScreen />

@@ -117,6 +117,15 @@ void emit_from_anywhere(const std::string& label, const std::string& event, cons
     std::_Exit(1);
 }
 
+// The page's restart, after its own install or none: the file that installs
+// replace, resolved at start. Once an update is in place /proc/self/exe names
+// the old, deleted file, and the till would come back on the old version.
+[[noreturn]] void restart_installed() {
+    const std::filesystem::path& installed =
+        force_update_deps ? force_update_deps->executable : std::filesystem::path{};
+    restart_from(installed.empty() ? std::filesystem::path("/proc/self/exe") : installed);
+}
+
 }  // namespace
 
 void run() {
@@ -142,7 +151,7 @@ void run() {
         services->installer, restart_from);
     force_update_deps = &updater_bridge->force_update_deps();
     builder.bridge(std::move(updater_bridge));
-    builder.bridge(std::make_unique<bridges::ProcessBridge>([] { restart_from("/proc/self/exe"); }));
+    builder.bridge(std::make_unique<bridges::ProcessBridge>(restart_installed));
     // The framework's own bridges: paths, application information, windows,
     // web views, the event channel, resource handles.
     builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->config().identifier; }));

@@ -1,5 +1,12 @@
 import * as RadixSwitch from "@radix-ui/react-switch";
-import { useId, useState, type ReactNode, type MouseEvent } from "react";
+import { useId, useState, type ReactNode } from "react";
+import { LabelledField } from "./LabelledField";
+
+// The UI kit's fields. The pieces the sign-in screen needs live in files of
+// their own, so the start-up bundle does not carry the rest of the kit.
+export { Button } from "./Button";
+export { Notice } from "./Notice";
+export { TextField } from "./TextField";
 
 export interface Option<T extends string> {
   value: T;
@@ -28,18 +35,6 @@ export function SegmentedChoice<T extends string>(props: {
           {o.label}
         </button>
       ))}
-    </div>
-  );
-}
-
-// A label above its control, tied to it by a fresh id; an optional hint under it.
-function LabelledField({ label, hint, children }: { label: ReactNode; hint?: ReactNode; children: (id: string) => ReactNode }) {
-  const id = useId();
-  return (
-    <div className="pz-field">
-      <label htmlFor={id}>{label}</label>
-      {children(id)}
-      {hint && <div className="pz-hint">{hint}</div>}
     </div>
   );
 }
@@ -164,80 +159,5 @@ export function NumberField(props: {
         />
       )}
     </LabelledField>
-  );
-}
-
-export function TextField(props: {
-  label: ReactNode;
-  value: string;
-  onChange: (value: string) => void;
-  placeholder?: string;
-  inputMode?: "text" | "numeric" | "decimal" | "url" | "email" | "tel";
-  type?: "text" | "password";
-  autoComplete?: string;
-  multiline?: boolean;
-  maxLength?: number;
-  hint?: ReactNode;
-  onBlur?: () => void;
-  "data-testid"?: string;
-}) {
-  const common = {
-    value: props.value,
-    placeholder: props.placeholder,
-    inputMode: props.inputMode,
-    autoComplete: props.autoComplete,
-    maxLength: props.maxLength,
-    onBlur: props.onBlur,
-    "data-testid": props["data-testid"] ?? "text-field",
-  };
-  return (
-    <LabelledField label={props.label} hint={props.hint}>
-      {(id) =>
-        props.multiline ? (
-          <textarea id={id} rows={3} {...common} onChange={(e) => props.onChange(e.target.value)} />
-        ) : (
-          <input id={id} type={props.type ?? "text"} {...common} onChange={(e) => props.onChange(e.target.value)} />
-        )
-      }
-    </LabelledField>
-  );
-}
-
-export function Notice(props: { tone: "information" | "error"; children: ReactNode; "data-testid"?: string }) {
-  return (
-    <div
-      className={`pz-notice pz-notice--${props.tone}`}
-      role={props.tone === "error" ? "alert" : "status"}
-      data-testid={props["data-testid"] ?? "notice"}
-    >
-      {props.children}
-    </div>
-  );
-}
-
-// `softDisabled` marks the button disabled for assistive technology while it
-// stays focusable and still reports presses: the caller ignores them and
-// shows why nothing happens.
-export function Button(props: {
-  children: ReactNode;
-  onClick?: (e: MouseEvent<HTMLButtonElement>) => void;
-  variant?: "primary" | "secondary" | "danger";
-  type?: "button" | "submit";
-  disabled?: boolean;
-  softDisabled?: boolean;
-  "data-testid": string;
-}) {
-  const variant = props.variant && props.variant !== "secondary" ? ` pz-button--${props.variant}` : "";
-  return (
-    <button
-      type={props.type ?? "button"}
-      className={`pz-button${variant}`}
-      disabled={props.disabled}
-      aria-disabled={props.softDisabled || props.disabled ? true : undefined}
-      data-testid={props["data-testid"]}
-      onClick={props.onClick}
-    >
-      {props.children}
-    </button>
   );
 }

@@ -132,6 +132,14 @@ awaitable<Result<void>> install(const Updater& updater, const std::shared_ptr<En
     co_return Result<void>{};
 }
 
+// Gives the install flag back when the install did not happen, an exception included.
+struct FreeUnlessInstalled {
+    bool installed = false;
+    ~FreeUnlessInstalled() {
+        if (!installed) UPDATE_RUNNING.exchange(false);
+    }
+};
+
 awaitable<Result<Json>> serve(std::shared_ptr<State> s, const framework::BridgeCall& call) {
     const std::string& op = call.operation;
     if (op == "check") co_return co_await check(s);
@@ -143,14 +151,24 @@ awaitable<Result<Json>> serve(std::shared_ptr<State> s, const framework::BridgeC
     auto updater = make_updater(*s);
     if (!updater) co_return err(updater.error());
 
-    if (op != "install") {
+    if (op == "download") {
+        auto downloaded = co_await download(s, *updater, *target, call.window_label);
+        if (!downloaded) co_return err(downloaded.error());
+        co_return Json(nullptr);
+    }
+
+    // One install at a time, the forced update's included. Once one has
+    // replaced the application the flag stays taken: this process is stale
+    // and the page restarts it next.
+    if (UPDATE_RUNNING.exchange(true)) co_return err("UPDATE_ALREADY_RUNNING");
+    FreeUnlessInstalled flag;
+    if (op == "download_and_install") {
         auto downloaded = co_await download(s, *updater, *target, call.window_label);
         if (!downloaded) co_return err(downloaded.error());
     }
-    if (op != "download") {
-        auto installed = co_await install(*updater, target->entry);
-        if (!installed) co_return err(installed.error());
-    }
+    auto installed = co_await install(*updater, target->entry);
+    if (!installed) co_return err(installed.error());
+    flag.installed = true;
     co_return Json(nullptr);
 }
 

@@ -16,7 +16,9 @@ namespace caisse::updater {
 // The page's update bridge "updater": check, download, install,
 // download_and_install. A check keeps the update it found under a resource
 // id (`rid`) for the later calls. Progress goes to the host event named by
-// the call's `channel` argument, sent to the calling window.
+// the call's `channel` argument, sent to the calling window. Installs share
+// the forced update's single-flight flag (UPDATE_RUNNING): a second one is
+// refused with "UPDATE_ALREADY_RUNNING".
 class UpdaterBridge final : public framework::Bridge {
 public:
     UpdaterBridge(framework::Runtime& runtime, UpdaterSettings settings, framework::EmitToWindow emit,

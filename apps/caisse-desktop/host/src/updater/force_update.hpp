@@ -12,7 +12,8 @@
 
 namespace caisse::updater {
 
-// Single-flight flag of the forced update: true while a run is in progress.
+// Single-flight flag of every install, the forced update's and the page's:
+// true while one runs, and from a page install's success until the restart.
 extern std::atomic<bool> UPDATE_RUNNING;
 
 // Restarts the application from `executable` with the arguments it was
@@ -30,8 +31,8 @@ struct ForceUpdateDeps {
 };
 
 // Checks, downloads, verifies and installs the newest release, silently.
-// Single flight: a call while another runs answers "UPDATE_ALREADY_RUNNING"
-// at once. False when nothing newer exists; otherwise the process restarts
+// Single flight: a call while another install runs (or after a page install,
+// before the restart) answers "UPDATE_ALREADY_RUNNING" at once. False when nothing newer exists; otherwise the process restarts
 // (true only if the restart function returns) or the failure text is answered.
 boost::asio::awaitable<Result<bool>> force_update(ForceUpdateDeps& deps);
 

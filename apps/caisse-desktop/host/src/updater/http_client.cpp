@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace caisse::updater {
 
@@ -38,11 +41,16 @@ struct SlistDeleter {
 };
 
 struct Transfer {
-    const HttpHandlers* handlers;
+    const HttpRequest* request = nullptr;
+    const HttpHandlers* handlers = nullptr;
     HttpResponse response;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // from the announced length
     bool head_delivered = false;
     bool stopped = false;  // on_head said no
     bool callback_failed = false;
+    bool too_large = false;
+    bool too_slow = false;
 
     // "HTTP/1.1 404 Not Found" starts a new response: redirects and interim
     // responses each bring their own head, only the last one counts.
@@ -71,6 +79,10 @@ struct Transfer {
     bool deliver_head() {
         if (head_delivered) return !stopped;
         head_delivered = true;
+        if (request->time_limit_for_length) {
+            const std::string* length = find_header(response.head.headers, "Content-Length");
+            deadline = started + request->time_limit_for_length(length ? parse_content_length(*length) : std::nullopt);
+        }
         if (handlers->on_head && !handlers->on_head(response.head)) stopped = true;
         return !stopped;
     }
@@ -92,6 +104,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     std::size_t n = size * count;
     try {
         if (!t->deliver_head()) return 0;
+        if (t->deadline && std::chrono::steady_clock::now() > *t->deadline) {
+            t->too_slow = true;
+            return 0;
+        }
+        if (t->request->max_body_bytes && t->response.body.size() + n > t->request->max_body_bytes) {
+            t->too_large = true;
+            return 0;
+        }
         std::span<const std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data), n);
         t->response.body.insert(t->response.body.end(), chunk.begin(), chunk.end());
         if (t->handlers->on_chunk) t->handlers->on_chunk(chunk);
@@ -272,7 +292,9 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
         headers.reset(next);
     }
 
-    Transfer transfer{&handlers, {}};
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.handlers = &handlers;
     char error_text[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -283,12 +305,15 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // No overall time limit (a large package on a slow line is fine), but a
-    // transfer that has stalled for a minute is given up instead of holding
-    // the update slot forever.
+    // A transfer that has stalled for a minute is given up; the caller's
+    // limits also end one that drips.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    if (request.time_limit.count() > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+    if (request.max_body_bytes)
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
@@ -297,6 +322,9 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
 
     CURLcode rc = curl_easy_perform(c);
     if (transfer.callback_failed) return err("the HTTP response could not be handled");
+    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+        return err("the response is larger than " + std::to_string(request.max_body_bytes) + " bytes");
+    if (transfer.too_slow) return err("the transfer was stopped: it took longer than its size allows");
     if (rc == CURLE_WRITE_ERROR && transfer.stopped) {
         transfer.response.body.clear();
         return std::move(transfer.response);

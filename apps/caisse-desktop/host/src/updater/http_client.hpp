@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,13 @@ const std::string* find_header(const std::vector<HttpHeader>& headers, std::stri
 struct HttpRequest {
     std::string url;
     std::vector<HttpHeader> headers;
+    // A longer body fails the call; 0 for no limit.
+    std::uint64_t max_body_bytes = 0;
+    // For the whole call, redirects included; 0 for no limit.
+    std::chrono::milliseconds time_limit{0};
+    // Once the final head is in: a limit from its announced length (none when
+    // absent), counted from the start of the call and checked as data arrives.
+    std::function<std::chrono::milliseconds(std::optional<std::uint64_t> length)> time_limit_for_length;
 };
 
 // Status line and headers of the final response (after redirects).

@@ -1,5 +1,9 @@
 #include "updater/manifest.hpp"
 
+#include <string>
+
+#include "framework/json_limits.hpp"
+
 namespace caisse::updater {
 
 namespace {
@@ -33,8 +37,13 @@ std::string platform_key(std::string_view target, std::string_view arch) {
 }
 
 Result<ReleaseManifest> parse_manifest(std::string_view body) {
-    Json j = Json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return err("the release manifest is not valid JSON");
+    if (body.size() > kManifestMaxBytes)
+        return err("the release manifest is larger than " + std::to_string(kManifestMaxBytes) + " bytes");
+    if (json_nesting_depth(body, kManifestMaxDepth) > kManifestMaxDepth)
+        return err("the release manifest nests deeper than " + std::to_string(kManifestMaxDepth) + " levels");
+    auto parsed_json = parse_json_bounded(body, {kManifestMaxBytes, kManifestMaxDepth});
+    if (!parsed_json || !parsed_json->is_object()) return err("the release manifest is not valid JSON");
+    const Json& j = *parsed_json;
     auto version = j.find("version");
     if (version == j.end() || !version->is_string()) return err("the release manifest has no version");
     ReleaseManifest m;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct ReleaseManifest {
     std::optional<std::string> pub_date;
     Json platforms;  // an object keyed by platform
 };
+
+// A manifest is a few hundred bytes; these bounds keep a hostile one from
+// exhausting memory or the stack (copies recurse once per nesting level).
+inline constexpr std::size_t kManifestMaxBytes = 1u << 20;
+inline constexpr std::size_t kManifestMaxDepth = 32;
 
 Result<ReleaseManifest> parse_manifest(std::string_view body);
 

@@ -119,6 +119,13 @@ Result<void> verify_minisign(std::span<const std::uint8_t> data, const MinisignS
 
 Result<void> verify_minisign_base64(std::span<const std::uint8_t> data, std::string_view signature_b64,
                                     std::string_view public_key_b64) {
+    auto comment = verified_trusted_comment(data, signature_b64, public_key_b64);
+    if (!comment) return err(comment.error());
+    return {};
+}
+
+Result<std::string> verified_trusted_comment(std::span<const std::uint8_t> data, std::string_view signature_b64,
+                                             std::string_view public_key_b64) {
     if (public_key_b64.empty()) return err("no public key is configured to verify updates");
     auto key_text = decode_base64(public_key_b64);
     if (!key_text) return err("invalid public key: invalid base64");
@@ -128,7 +135,9 @@ Result<void> verify_minisign_base64(std::span<const std::uint8_t> data, std::str
     if (!sig_text) return err("invalid signature: invalid base64");
     auto sig = parse_minisign_signature(*sig_text);
     if (!sig) return err(sig.error());
-    return verify_minisign(data, *sig, *key);
+    auto verified = verify_minisign(data, *sig, *key);
+    if (!verified) return err(verified.error());
+    return std::move(sig->trusted_comment);
 }
 
 }  // namespace caisse::updater

@@ -48,5 +48,8 @@ Result<void> verify_minisign(std::span<const std::uint8_t> data, const MinisignS
 // As the updater gets them: both files base64-encoded.
 Result<void> verify_minisign_base64(std::span<const std::uint8_t> data, std::string_view signature_b64,
                                     std::string_view public_key_b64);
+// The same check, answering the trusted comment it verified.
+Result<std::string> verified_trusted_comment(std::span<const std::uint8_t> data, std::string_view signature_b64,
+                                             std::string_view public_key_b64);
 
 }  // namespace caisse::updater

@@ -19,21 +19,25 @@ std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
     return v;
 }
 
+std::optional<std::chrono::milliseconds> milliseconds_of(const EnvLookup& env, const char* name) {
+    auto text = non_empty(env, name);
+    if (!text || text->size() > 12) return std::nullopt;
+    long long ms = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        ms = ms * 10 + (c - '0');
+    }
+    return std::chrono::milliseconds(ms);
+}
+
 }  // namespace
 
 TestOverrides parse_test_overrides(const EnvLookup& env) {
     TestOverrides o;
     o.releases_base = non_empty(env, "CAISSE_TEST_RELEASES_BASE");
     o.update_pubkey = non_empty(env, "CAISSE_TEST_UPDATE_PUBKEY");
-    if (auto delay = non_empty(env, "CAISSE_TEST_WATCHDOG_DELAY_MS")) {
-        long long ms = 0;
-        bool digits = delay->size() <= 12;
-        for (char c : *delay) {
-            if (c < '0' || c > '9') digits = false;
-            if (digits) ms = ms * 10 + (c - '0');
-        }
-        if (digits) o.watchdog_delay = std::chrono::milliseconds(ms);
-    }
+    o.watchdog_delay = milliseconds_of(env, "CAISSE_TEST_WATCHDOG_DELAY_MS");
+    o.update_time_limit = milliseconds_of(env, "CAISSE_TEST_UPDATE_TIME_LIMIT_MS");
     return o;
 }
 
@@ -60,6 +64,10 @@ UpdaterSettings configured_updater_settings(std::string current_version) {
     s.endpoints = {manifest_address(overrides.releases_base.value_or(CAISSE_BUILD_RELEASES_BASE))};
     s.pubkey = overrides.update_pubkey.value_or(CAISSE_BUILD_UPDATE_PUBKEY);
     s.current_version = std::move(current_version);
+    if (auto limit = overrides.update_time_limit) {
+        s.check_time_limit = *limit;
+        s.download_limit = {*limit, s.download_limit.min_bytes_per_second, *limit, *limit};
+    }
     return s;
 }
 

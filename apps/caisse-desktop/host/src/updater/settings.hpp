@@ -15,11 +15,13 @@ struct TestOverrides {
     std::optional<std::string> releases_base;                 // CAISSE_TEST_RELEASES_BASE
     std::optional<std::string> update_pubkey;                 // CAISSE_TEST_UPDATE_PUBKEY
     std::optional<std::chrono::milliseconds> watchdog_delay;  // CAISSE_TEST_WATCHDOG_DELAY_MS
+    // Every update check and download ends within it, whatever its size.
+    std::optional<std::chrono::milliseconds> update_time_limit;  // CAISSE_TEST_UPDATE_TIME_LIMIT_MS
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// Reads the three variables through `env`; empty or malformed values are ignored.
+// Reads the variables through `env`; empty or malformed values are ignored.
 TestOverrides parse_test_overrides(const EnvLookup& env);
 
 // The process environment's overrides in a test build (CAISSE_AUTOMATION);

@@ -1,5 +1,8 @@
 #include "updater/updater.hpp"
 
+#include <algorithm>
+
+#include "updater/binding.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 
@@ -18,6 +21,16 @@ std::string status_text(long status) { return std::to_string(status) + " " + std
 HttpHeader user_agent(const UpdaterSettings& s) { return {"User-Agent", "caisse-pelzo/" + s.current_version}; }
 
 }  // namespace
+
+std::chrono::milliseconds download_time_limit(const DownloadTimeLimit& limit, std::optional<std::uint64_t> length) {
+    if (!length) return limit.unknown;
+    const std::uint64_t rate = std::max<std::uint64_t>(limit.min_bytes_per_second, 1);
+    const auto longest = static_cast<std::uint64_t>(std::max<std::int64_t>(limit.longest.count(), 0));
+    // Whole seconds first, so a huge announced length cannot overflow.
+    if (*length / rate > longest / 1000) return limit.longest;
+    const std::uint64_t ms = *length / rate * 1000 + *length % rate * 1000 / rate;
+    return std::min(limit.longest, limit.floor + std::chrono::milliseconds(ms));
+}
 
 Updater::Updater(framework::Runtime& runtime, UpdaterSettings settings, SemVer current, InstallerLauncher& launcher,
                  std::filesystem::path executable)
@@ -40,9 +53,18 @@ Result<Updater> Updater::create(framework::Runtime& runtime, UpdaterSettings set
 boost::asio::awaitable<Result<std::optional<PendingUpdate>>> Updater::check() const {
     const PlaceholderValues values{settings_.current_version, settings_.target, settings_.arch, settings_.bundle_type};
     std::string last_error;
+    const auto deadline = std::chrono::steady_clock::now() + settings_.check_time_limit;
     for (const auto& endpoint : settings_.endpoints) {
-        HttpRequest request{replace_placeholders(endpoint, values),
-                            {{"Accept", "application/json"}, user_agent(settings_)}};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (last_error.empty()) last_error = "the release manifest could not be fetched in time";
+            break;
+        }
+        HttpRequest request;
+        request.url = replace_placeholders(endpoint, values);
+        request.headers = {{"Accept", "application/json"}, user_agent(settings_)};
+        request.max_body_bytes = kManifestMaxBytes;
+        request.time_limit = left;
         auto response = co_await runtime_->run_blocking([&request] { return http_get(request); });
         if (!response) {
             last_error = "the release manifest could not be fetched: " + response.error();
@@ -75,9 +97,16 @@ boost::asio::awaitable<Result<std::optional<PendingUpdate>>> Updater::check() co
 
 boost::asio::awaitable<Result<VerifiedPackage>> Updater::download(const PendingUpdate& update,
                                                                   DownloadCallbacks callbacks) const {
-    HttpRequest request{update.url, update.headers};
+    HttpRequest request;
+    request.url = update.url;
+    request.headers = update.headers;
     if (!find_header(request.headers, "Accept")) request.headers.push_back({"Accept", "application/octet-stream"});
     if (!find_header(request.headers, "User-Agent")) request.headers.push_back(user_agent(settings_));
+    const DownloadTimeLimit limit = settings_.download_limit;
+    request.time_limit = std::max(limit.longest, limit.unknown);
+    request.time_limit_for_length = [limit](std::optional<std::uint64_t> length) {
+        return download_time_limit(limit, length);
+    };
 
     auto response = co_await runtime_->run_blocking([&request, &callbacks] {
         HttpHandlers handlers;
@@ -101,7 +130,9 @@ boost::asio::awaitable<Result<VerifiedPackage>> Updater::download(const PendingU
 
     auto bytes = std::move(response->body);
     auto verified = co_await runtime_->run_blocking([this, &bytes, &update]() -> Result<void> {
-        return verify_minisign_base64(bytes, update.signature, settings_.pubkey);
+        auto comment = verified_trusted_comment(bytes, update.signature, settings_.pubkey);
+        if (!comment) return err(comment.error());
+        return check_package_binding(*comment, update.url, update.version);
     });
     if (!verified) co_return err(verified.error());
     co_return VerifiedPackage(std::move(bytes));

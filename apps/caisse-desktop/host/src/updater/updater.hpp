@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,19 @@
 
 namespace caisse::updater {
 
+// How long a package download may take: the floor plus its announced length
+// at the slowest rate still worth waiting for, at most `longest`; `unknown`
+// when no length is announced. A host that stalls or drips then frees the
+// update slot.
+struct DownloadTimeLimit {
+    std::chrono::milliseconds floor{std::chrono::minutes(2)};
+    std::uint64_t min_bytes_per_second = 64 * 1024;
+    std::chrono::milliseconds longest{std::chrono::hours(4)};
+    std::chrono::milliseconds unknown{std::chrono::minutes(30)};
+};
+
+std::chrono::milliseconds download_time_limit(const DownloadTimeLimit& limit, std::optional<std::uint64_t> length);
+
 struct UpdaterSettings {
     // Release manifest addresses, tried in order until one answers a manifest.
     std::vector<std::string> endpoints;
@@ -29,6 +43,9 @@ struct UpdaterSettings {
     std::string target = "linux";
     std::string arch = std::string(host_arch());
     std::string bundle_type = "bin";
+    // For a whole check, every endpoint together.
+    std::chrono::milliseconds check_time_limit{std::chrono::seconds(30)};
+    DownloadTimeLimit download_limit;
 };
 
 // A newer release found by a check.
@@ -49,7 +66,8 @@ struct DownloadCallbacks {
     std::function<void()> on_finish;
 };
 
-// Downloaded bytes whose signature has been verified; only the updater makes
+// Downloaded bytes whose signature has been verified, and whose trusted
+// comment names the manifest's file (and version); only the updater makes
 // them, so nothing unverified can reach an install.
 class VerifiedPackage {
 public:

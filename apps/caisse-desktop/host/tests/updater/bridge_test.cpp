@@ -1,5 +1,7 @@
 #include <future>
 
+#include "boot_watchdog.hpp"
+
 #include "flow_fixture.hpp"
 #include "updater/bridge.hpp"
 
@@ -20,17 +22,32 @@ protected:
     };
 
     Answer call(const std::string& operation, Json args = Json::object(), const std::string& window = "main") {
-        std::promise<Answer> answer;
+        return call_async(operation, std::move(args), window).get();
+    }
+
+    std::future<Answer> call_async(const std::string& operation, Json args = Json::object(),
+                                   const std::string& window = "main") {
+        auto answer = std::make_shared<std::promise<Answer>>();
         framework::Responder respond(
-            [&](Json v) {
-                answer.set_value({true, std::move(v)});
+            [answer](Json v) {
+                answer->set_value({true, std::move(v)});
             },
-            [&](std::string e) {
-                answer.set_value({false, Json(std::move(e))});
+            [answer](std::string e) {
+                answer->set_value({false, Json(std::move(e))});
             });
         bridge.handle({operation, std::move(args), window, {}, respond});
-        return answer.get_future().get();
+        return answer->get_future();
     }
+
+    // A page install that succeeded keeps the install flag until the restart.
+    void TearDown() override {
+        if (installed) {
+            EXPECT_TRUE(UPDATE_RUNNING.load()) << "the flag was given back after an install";
+            UPDATE_RUNNING = false;
+        }
+        UpdateFlow::TearDown();
+    }
+    bool installed = false;
 
     std::int64_t check_rid() {
         auto a = call("check");
@@ -100,6 +117,7 @@ TEST_F(Bridge, DownloadAndInstallReportsProgressToTheCallingWindow) {
     EXPECT_TRUE(a.value.is_null());
     EXPECT_EQ(read_file(exe), program);
     EXPECT_TRUE(restarts().empty()) << "the page restarts through the process bridge";
+    installed = true;
 
     auto ev = events();
     ASSERT_GE(ev.size(), 3u);
@@ -124,6 +142,7 @@ TEST_F(Bridge, FollowsARedirectToThePackage) {
     host.serve(package_path, {302, "Found", "moved", true, host.url("/caisse/mirror/pelzo")});
     auto a = call("download_and_install", {{"rid", check_rid()}, {"channel", "c"}});
     ASSERT_TRUE(a.ok) << a.value;
+    installed = true;
     EXPECT_EQ(read_file(exe), program);
     auto ev = events();
     ASSERT_FALSE(ev.empty());
@@ -157,7 +176,52 @@ TEST_F(Bridge, InstallTakesTheDownloadedPackage) {
     EXPECT_EQ(read_file(exe), old_program);
     auto a = call("install", {{"rid", rid}});
     ASSERT_TRUE(a.ok) << a.value;
+    installed = true;
     EXPECT_EQ(read_file(exe), program);
+}
+
+TEST_F(Bridge, InstallsOneAtATimeWithTheForcedUpdate) {
+    const std::string program = elf_program(9000);
+    publish("1.115.0", program);
+    const auto rid = check_rid();
+    const auto other_rid = check_rid();  // the settings section's own check
+    host.hold(package_path);
+    auto first = call_async("download_and_install", {{"rid", rid}, {"channel", "c"}});
+    ASSERT_TRUE(host.wait_for_hit(package_path, std::chrono::seconds(5)));
+
+    // While it downloads: another page install and the watchdog's run are
+    // refused at once (before, both went on and installed).
+    auto second = call_async("download_and_install", {{"rid", other_rid}, {"channel", "c"}});
+    std::promise<Result<bool>> forced;
+    runtime.spawn([this, &forced]() -> boost::asio::awaitable<void> { forced.set_value(co_await force_update(deps)); });
+    auto forced_answer = forced.get_future();
+    const auto at_once = std::chrono::seconds(5);
+    bool refused = second.wait_for(at_once) == std::future_status::ready &&
+                   forced_answer.wait_for(at_once) == std::future_status::ready;
+    if (!refused) host.release();
+    ASSERT_TRUE(refused) << "a second install waited for the first";
+    auto second_answer = second.get();
+    EXPECT_FALSE(second_answer.ok);
+    EXPECT_EQ(second_answer.value, "UPDATE_ALREADY_RUNNING");
+    auto forced_result = forced_answer.get();
+    ASSERT_FALSE(forced_result);
+    EXPECT_EQ(forced_result.error(), "UPDATE_ALREADY_RUNNING");
+
+    host.release();
+    auto done = first.get();
+    ASSERT_TRUE(done.ok) << done.value;
+    installed = true;
+    EXPECT_EQ(read_file(exe), program);
+
+    // Installed, not yet restarted: nothing installs again in this process.
+    ASSERT_TRUE(call("download", {{"rid", other_rid}}).ok) << "a download alone changes nothing";
+    auto again = call("install", {{"rid", other_rid}});
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.value, "UPDATE_ALREADY_RUNNING");
+    boot_watchdog_main(runtime, deps, std::atomic<bool>{false}, std::chrono::steady_clock::now());
+    EXPECT_EQ(host.hits(manifest_path), 2) << "the watchdog checked nothing";
+    EXPECT_EQ(host.hits(package_path), 2) << "the first install's and the lone download's";
+    EXPECT_TRUE(restarts().empty());
 }
 
 TEST_F(Bridge, BadDownloadLeavesNothingToInstall) {

@@ -45,7 +45,8 @@ protected:
 
     static constexpr const char* old_program = "the installed application";
     static constexpr const char* manifest_path = "/caisse/latest.json";
-    static constexpr const char* package_path = "/caisse/pelzo-1.115.0";
+    static constexpr const char* package_file = "caisse-pelzo-1.115.0";
+    static constexpr const char* package_path = "/caisse/packages/caisse-pelzo-1.115.0";
 
     void SetUp() override {
         write_file(exe, old_program);
@@ -75,7 +76,7 @@ protected:
     void publish(const std::string& version, const std::string& package, const MinisignKey* signer = nullptr,
                  bool send_length = true) {
         Json entry = {{"url", host.url(package_path)},
-                      {"signature", (signer ? signer : key.get())->sign_base64(package)}};
+                      {"signature", (signer ? signer : key.get())->sign_file_base64(package, package_file)}};
         serve_manifest(manifest(version, {{"linux-x86_64", entry}, {"windows-x86_64", entry}}));
         host.serve(package_path, {200, "OK", package, send_length});
     }

@@ -115,6 +115,37 @@ TEST_F(ForceUpdate, RefusesWhatTheKeyDidNotSign) {
     expect_untouched();
 }
 
+TEST_F(ForceUpdate, RefusesAnOlderSignedPackageUnderANewerManifest) {
+    // 1.115.0 as it was released: signed under its own name.
+    const std::string older = elf_program(8192, 'o');
+    const std::string signature = key->sign_file_base64(older, package_file);
+    const std::string renamed_path = "/caisse/packages/caisse-pelzo-99.0.0";
+    host.serve(package_path, {200, "OK", older, true});
+    host.serve(renamed_path, {200, "OK", older, true});
+    struct Case {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {package_path, "the update's signature is for version 1.115.0, not 99.0.0"},
+        {renamed_path, "the update's signature is for the file \"caisse-pelzo-1.115.0\", not \"caisse-pelzo-99.0.0\""},
+    };
+    for (const auto& c : cases) {
+        serve_manifest(manifest("99.0.0", {{"linux-x86_64", {{"url", host.url(c.path)}, {"signature", signature}}}}));
+        auto r = force();
+        ASSERT_FALSE(r) << c.path;
+        EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+        EXPECT_EQ(host.hits(c.path), 1);
+    }
+    expect_untouched();
+
+    // Announced as what it is, it installs.
+    serve_manifest(
+        manifest("1.115.0", {{"linux-x86_64", {{"url", host.url(package_path)}, {"signature", signature}}}}));
+    auto r = force();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_file(exe), older);
+}
+
 TEST_F(ForceUpdate, SignedPackageForAnotherSystemChangesNothing) {
     std::string arm_or_intel = elf_program();
     arm_or_intel[18] ^= 0x7F;  // another e_machine

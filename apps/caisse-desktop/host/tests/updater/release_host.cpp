@@ -115,8 +115,21 @@ asio::awaitable<void> ReleaseHost::handle(tcp::socket socket) {
     if (answer.send_length) out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     if (!answer.location.empty()) out += "Location: " + answer.location + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += answer.body;
-    co_await asio::async_write(socket, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    if (answer.drip_bytes == 0) {
+        out += answer.body;
+        co_await asio::async_write(socket, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+        co_await asio::async_write(socket, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+        asio::steady_timer tick(io_);
+        for (std::size_t at = 0; !ec && at < answer.body.size(); at += answer.drip_bytes) {
+            tick.expires_after(answer.drip_every);
+            co_await tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+            auto piece = std::string_view(answer.body).substr(at, answer.drip_bytes);
+            co_await asio::async_write(socket, asio::buffer(piece.data(), piece.size()),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+        }
+    }
     socket.shutdown(tcp::socket::shutdown_both, ec);
 }
 

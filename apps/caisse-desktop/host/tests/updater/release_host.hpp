@@ -27,6 +27,9 @@ public:
         std::string body;
         bool send_length = true;    // false: the body ends when the connection closes
         std::string location = {};  // sent as Location when set
+        // When set, the body goes out `drip_bytes` at a time, one piece per `drip_every`.
+        std::size_t drip_bytes = 0;
+        std::chrono::milliseconds drip_every{0};
     };
     struct Request {
         std::string path;

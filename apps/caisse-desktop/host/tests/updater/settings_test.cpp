@@ -16,13 +16,15 @@ TestOverrides parse(std::map<std::string, std::string> env) {
     });
 }
 
-TEST(TestOverrides, ReadsTheThreeVariables) {
+TEST(TestOverrides, ReadsTheVariables) {
     auto o = parse({{"CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:8123/caisse"},
                     {"CAISSE_TEST_UPDATE_PUBKEY", "a2V5"},
-                    {"CAISSE_TEST_WATCHDOG_DELAY_MS", "250"}});
+                    {"CAISSE_TEST_WATCHDOG_DELAY_MS", "250"},
+                    {"CAISSE_TEST_UPDATE_TIME_LIMIT_MS", "4000"}});
     EXPECT_EQ(o.releases_base, "http://127.0.0.1:8123/caisse");
     EXPECT_EQ(o.update_pubkey, "a2V5");
     EXPECT_EQ(o.watchdog_delay, std::chrono::milliseconds(250));
+    EXPECT_EQ(o.update_time_limit, std::chrono::milliseconds(4000));
 }
 
 TEST(TestOverrides, IgnoresEmptyAndMalformedValues) {
@@ -38,16 +40,24 @@ TEST(TestOverrides, IgnoresEmptyAndMalformedValues) {
 TEST(TestOverrides, OnlyTestBuildsReadTheEnvironment) {
     setenv("CAISSE_TEST_WATCHDOG_DELAY_MS", "5", 1);
     setenv("CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:1", 1);
+    setenv("CAISSE_TEST_UPDATE_TIME_LIMIT_MS", "700", 1);
     auto delay = boot_watchdog_delay();
     auto settings = configured_updater_settings("1.114.0");
     unsetenv("CAISSE_TEST_WATCHDOG_DELAY_MS");
     unsetenv("CAISSE_TEST_RELEASES_BASE");
+    unsetenv("CAISSE_TEST_UPDATE_TIME_LIMIT_MS");
+    const auto huge = std::optional<std::uint64_t>(1ull << 40);
 #ifdef CAISSE_AUTOMATION
     EXPECT_EQ(delay, std::chrono::milliseconds(5));
     EXPECT_EQ(settings.endpoints.at(0), "http://127.0.0.1:1/latest.json");
+    EXPECT_EQ(settings.check_time_limit, std::chrono::milliseconds(700));
+    EXPECT_EQ(download_time_limit(settings.download_limit, huge), std::chrono::milliseconds(700));
+    EXPECT_EQ(download_time_limit(settings.download_limit, std::nullopt), std::chrono::milliseconds(700));
 #else
     EXPECT_EQ(delay, std::chrono::seconds(20));
     EXPECT_NE(settings.endpoints.at(0), "http://127.0.0.1:1/latest.json");
+    EXPECT_EQ(settings.check_time_limit, std::chrono::seconds(30));
+    EXPECT_GT(download_time_limit(settings.download_limit, huge), std::chrono::hours(1));
 #endif
     EXPECT_EQ(settings.current_version, "1.114.0");
 }

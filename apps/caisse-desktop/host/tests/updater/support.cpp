@@ -89,6 +89,18 @@ std::string MinisignKey::sign(std::string_view data, bool legacy, std::string_vi
     return read_file(dir_ / "data.sig");
 }
 
+std::string MinisignKey::sign_file_base64(std::string_view data, std::string_view file_name) const {
+    fs::path folder = dir_ / "release";
+    fs::create_directories(folder);
+    fs::path file = folder / std::string(file_name);
+    write_file(file, data);
+    run({"minisign", "-S", "-s", (dir_ / "key.sec").string(), "-m", file.string()});
+    std::string signature = read_file(file.string() + ".minisig");
+    fs::remove(file);
+    fs::remove(file.string() + ".minisig");
+    return base64(signature);
+}
+
 std::string elf_program(std::size_t size, char fill) {
     Elf64_Ehdr h{};
     std::memcpy(h.e_ident, ELFMAG, SELFMAG);

@@ -31,6 +31,9 @@ public:
     std::string sign(std::string_view data, bool legacy = false,
                      std::string_view trusted_comment = "timestamp:0\tfile:package") const;
     std::string sign_base64(std::string_view data, bool legacy = false) const { return base64(sign(data, legacy)); }
+    // As a release is signed: the data in a file called `file_name`, with
+    // minisign's own trusted comment ("timestamp:<n>\tfile:<name>\thashed").
+    std::string sign_file_base64(std::string_view data, std::string_view file_name) const;
 
 private:
     TempDir dir_;

@@ -6,7 +6,7 @@ import type { Viewer } from "../../team/viewer";
 
 // Over the screens when the backend ended the session: signing in again as
 // the same operator goes on with everything as it was; leaving drops it.
-export function SessionEndedDialog({ viewer, onLeave }: { viewer: Viewer; onLeave: () => void }) {
+export default function SessionEndedDialog({ viewer, onLeave }: { viewer: Viewer; onLeave: () => void }) {
   const { t } = useTranslation();
   return (
     <Modal title={t("signIn.ended_title")} dismissible={false} onClose={onLeave} data-testid="session-ended">

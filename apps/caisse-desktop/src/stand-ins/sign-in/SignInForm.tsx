@@ -1,6 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Notice, TextField } from "../../components/fields";
+import { Button } from "../../components/Button";
+import { Notice } from "../../components/Notice";
+import { TextField } from "../../components/TextField";
 import { signIn, type SignInResult } from "./session";
 
 type Failure = Extract<SignInResult, { ok: false }>["reason"];
