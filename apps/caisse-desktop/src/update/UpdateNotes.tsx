@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Notice } from "../components/fields";
+import { Notice } from "../components/Notice";
 import { buildReleaseDigest, countNoteItems, type ReleaseHistoryEntry } from "./releaseNotes";
 import { ReleaseDigestView } from "./ReleaseDigestView";
 import { ReleaseNotesText } from "./ReleaseNotesText";

@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Modal } from "../components/Modal";
-import { Button } from "../components/fields";
+import { Button } from "../components/Button";
 import { UpdateNotes } from "./UpdateNotes";
 import { UpdateProgress } from "./UpdateProgress";
 import type { UpdatePromptState } from "./useUpdatePrompt";

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../components/Modal";
-import { Button } from "../components/fields";
+import { Button } from "../components/Button";
 import { isMobileDevice } from "../platform/shell";
 import { UpdateNotes } from "./UpdateNotes";
 import { UpdateProgress } from "./UpdateProgress";

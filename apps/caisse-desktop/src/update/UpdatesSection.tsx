@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, Notice } from "../components/fields";
+import { Button } from "../components/Button";
+import { Notice } from "../components/Notice";
 import { buildId, releaseChannel } from "../buildSettings";
 import { isMobileDevice } from "../platform/shell";
 import { ReleaseHistoryList } from "./ReleaseHistoryList";

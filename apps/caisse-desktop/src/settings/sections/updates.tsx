@@ -1,4 +1,4 @@
-import { UpdatesSection } from "../../update";
+import { UpdatesSection } from "../../update/UpdatesSection";
 import type { SettingsPageProps } from "../registry";
 
 export default function UpdatesSettingsPage(props: SettingsPageProps) {
