@@ -129,6 +129,14 @@ describe("UpdatePrompt", () => {
     expect(text("update-progress-text")).toBe("42 %");
   });
 
+  it("a download of unknown size shows a half bar, faded, and the downloading text", () => {
+    wrap(<UpdatePrompt controller={controller({ installing: true, status: "installing", progress: null })} />);
+    const fill = screen.getByTestId("update-progress-fill");
+    expect(fill.style.width).toBe("50%");
+    expect(fill.className).toContain("pz-update-bar-fill--unknown");
+    expect(text("update-progress-text")).toBe("Téléchargement…");
+  });
+
   it("a busy ticket soft-disables install with the reason", () => {
     const c = controller({ installBlocked: true });
     wrap(<UpdatePrompt controller={c} />);
