@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { fetchReleaseHistory, historyAddress, readReleaseHistory } from "./releaseHistory";
+import { fetchReleaseHistory, HISTORY_TIME_LIMIT_MS, historyAddress, readReleaseHistory } from "./releaseHistory";
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -46,6 +46,24 @@ describe("fetchReleaseHistory", () => {
   ])("never fails: %s gives an empty list", async (_, answer) => {
     vi.stubGlobal("fetch", vi.fn(answer));
     await expect(fetchReleaseHistory("1.114.0")).resolves.toEqual([]);
+  });
+
+  it("gives up on a release host that never answers", async () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(
+          (_url: string, init: RequestInit) =>
+            new Promise((_, reject) => init.signal?.addEventListener("abort", () => reject(new DOMException("", "AbortError")))),
+        ),
+      );
+      const answer = fetchReleaseHistory();
+      await vi.advanceTimersByTimeAsync(HISTORY_TIME_LIMIT_MS);
+      await expect(answer).resolves.toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("reads history.json beside the manifest, with one trailing slash removed", () => {

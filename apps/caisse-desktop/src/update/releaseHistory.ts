@@ -32,14 +32,22 @@ export function readReleaseHistory(body: unknown, after?: string, upTo?: string)
     .sort((a, b) => compareVersions(b.version, a.version));
 }
 
+// A release host that never answers must not hold a check (or the
+// mandatory dialog) for ever: past this, the notes are left out.
+export const HISTORY_TIME_LIMIT_MS = 15_000;
+
 // Notes are a nicety: any failure reads as "no history".
 export async function fetchReleaseHistory(after?: string, upTo?: string): Promise<ReleaseHistoryEntry[]> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), HISTORY_TIME_LIMIT_MS);
   try {
-    const response = await fetch(historyAddress(), { headers: { Accept: "application/json" } });
+    const response = await fetch(historyAddress(), { headers: { Accept: "application/json" }, signal: abort.signal });
     if (!response.ok) return [];
     return readReleaseHistory(await response.json(), after, upTo);
   } catch {
     return [];
+  } finally {
+    clearTimeout(timer);
   }
 }
 
