@@ -480,7 +480,12 @@ test("without a browser channel the page stays blank and throws nothing", async 
 // Last: everything the tests above made the page load.
 test("the display asset list holds every file the page asked for, and nothing failed to load", () => {
   const listed = new Set(JSON.parse(readFileSync(`${dist}/display-assets.json`, "utf8")));
-  for (const path of listed) assert.ok(existsSync(dist + path), `${path} is listed but not built`);
+  for (const path of listed) {
+    assert.ok(existsSync(dist + path), `${path} is listed but not built`);
+    // The LAN server serves only plain literal paths.
+    assert.match(path, /^\/[\x21-\x7e]{1,255}$/, path);
+    assert.ok(!/\.\.|\/\/|[%\\?#]/.test(path) && !path.endsWith(".map") && path !== "/index.html" && path !== "/display-assets.json", path);
+  }
   const asked = new Set(site.requests.filter((p) => !p.startsWith("/feeder")));
   assert.ok([...asked].some((p) => p.startsWith("/fonts/dancing-script")), "the typed signature loaded its face");
   assert.ok([...asked].some((p) => /^\/assets\/customerDisplay-/.test(p)), "a language table loaded on demand");
