@@ -38,8 +38,9 @@ before(async () => {
     {
       "/feeder.html": '<!doctype html><meta charset="utf-8"><title>feeder</title><link rel="icon" href="data:,"><script src="/feeder.js"></script>',
       "/feeder.js": FEEDER_JS,
+      "/ecran": readFileSync(`${dist}/customer-display.html`, "utf8"),
     },
-    { headers: (path) => (path.startsWith("/customer-display.html") ? { "Content-Security-Policy": POLICY } : {}) },
+    { headers: (path) => (path.startsWith("/customer-display.html") || path === "/ecran" ? { "Content-Security-Policy": POLICY } : {}) },
   );
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
 });
@@ -93,7 +94,7 @@ async function waitFor(fn, timeout = 5000) {
 }
 
 // One browser context: the feeder page and the display page beside it.
-async function openDisplay({ query = "", clock = true, init, hello = true } = {}) {
+async function openDisplay({ path = "/customer-display.html", query = "", clock = true, init, hello = true } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   const feeder = await context.newPage();
   await feeder.goto(site.base + "/feeder.html");
@@ -107,7 +108,7 @@ async function openDisplay({ query = "", clock = true, init, hello = true } = {}
     await page.clock.install({ time: new Date("2026-12-26T10:00:00Z") });
     await page.clock.pauseAt(new Date("2026-12-26T10:00:01Z"));
   }
-  await page.goto(site.base + "/customer-display.html" + query);
+  await page.goto(site.base + path + query);
   const heard = () => feeder.evaluate(() => window.heard);
   const clear = () => feeder.evaluate(() => (window.heard = []));
   const send = async (message) => {
@@ -477,6 +478,38 @@ test("without a browser channel the page stays blank and throws nothing", async 
   }
 });
 
+test("a tablet at /ecran keeps its zoom from 50 to 150 in steps of 10; elsewhere there is no zoom", async () => {
+  const d = await openDisplay({ path: "/ecran", hello: false, clock: false, init: () => localStorage.getItem("pelzo.display.zoom") ?? localStorage.setItem("pelzo.display.zoom", "134") });
+  try {
+    await d.shows("screen-blank");
+    await d.reads("zoom-reset", "130 %");
+    await d.page.getByTestId("zoom-in").click();
+    await d.reads("zoom-reset", "140 %");
+    await d.page.getByTestId("zoom-in").click();
+    assert.ok(await d.page.getByTestId("zoom-in").isDisabled());
+    const unit = await d.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--pz-u"));
+    assert.ok(Math.abs(parseFloat(unit) - Math.min(1280 / 1920, 800 / 1080) * 1.5) < 0.001, unit);
+    await d.page.reload();
+    await d.reads("zoom-reset", "150 %");
+    await d.page.getByTestId("zoom-reset").click();
+    assert.ok(await d.page.getByTestId("zoom-reset").isDisabled());
+    for (let i = 0; i < 5; i++) await d.page.getByTestId("zoom-out").click();
+    await d.reads("zoom-reset", "50 %");
+    assert.ok(await d.page.getByTestId("zoom-out").isDisabled());
+    assert.equal(await d.page.evaluate(() => localStorage.getItem("pelzo.display.zoom")), "50");
+  } finally {
+    await d.close();
+  }
+  const tab = await openDisplay({ init: () => localStorage.setItem("pelzo.display.zoom", "150") });
+  try {
+    await tab.send(snapshot({ type: "idle" }));
+    await tab.shows("screen-idle");
+    assert.equal(await tab.page.getByTestId("zoom-control").count(), 0);
+  } finally {
+    await tab.close();
+  }
+});
+
 // Last: everything the tests above made the page load.
 test("the display asset list holds every file the page asked for, and nothing failed to load", () => {
   const listed = new Set(JSON.parse(readFileSync(`${dist}/display-assets.json`, "utf8")));
@@ -486,7 +519,8 @@ test("the display asset list holds every file the page asked for, and nothing fa
     assert.match(path, /^\/[\x21-\x7e]{1,255}$/, path);
     assert.ok(!/\.\.|\/\/|[%\\?#]/.test(path) && !path.endsWith(".map") && path !== "/index.html" && path !== "/display-assets.json", path);
   }
-  const asked = new Set(site.requests.filter((p) => !p.startsWith("/feeder")));
+  // /ecran is the LAN server's own route to the page, not a file.
+  const asked = new Set(site.requests.filter((p) => !p.startsWith("/feeder") && p !== "/ecran"));
   assert.ok([...asked].some((p) => p.startsWith("/fonts/dancing-script")), "the typed signature loaded its face");
   assert.ok([...asked].some((p) => /^\/assets\/customerDisplay-/.test(p)), "a language table loaded on demand");
   assert.ok([...asked].some((p) => p.startsWith("/flags/")), "flags loaded");

@@ -35,7 +35,8 @@ export async function serveFolder(root, files = {}, { headers = () => ({}) } = {
     let path = new URL(req.url, "http://x").pathname;
     requests.push(path);
     if (path === "/") path = "/index.html";
-    const type = TYPES[extname(path)] ?? "application/octet-stream";
+    // A path without extension is a page (such as /ecran).
+    const type = TYPES[extname(path) || ".html"] ?? "application/octet-stream";
     for (const [name, value] of Object.entries(headers(path))) res.setHeader(name, value);
     if (path in files) {
       if (files[path] === null) return res.writeHead(404).end();
