@@ -190,6 +190,10 @@ test("idle, cart and payment screens follow the snapshots, and bad ones fall bac
       await d.shows("screen-idle");
       assert.equal(await d.text("idle-shop-name"), "Vélo Brest");
     }
+    const nameless = snapshot({ type: "idle" });
+    nameless.snapshot.shop.name = "";
+    await d.send(nameless);
+    await d.shows("screen-blank");
   } finally {
     await d.close();
   }
@@ -520,6 +524,8 @@ test("the display asset list holds every file the page asked for, and nothing fa
     assert.ok(!/\.\.|\/\/|[%\\?#]/.test(path) && !path.endsWith(".map") && path !== "/index.html" && path !== "/display-assets.json", path);
   }
   // /ecran is the LAN server's own route to the page, not a file.
+  // The page carries its own texts: the till's translation library never ships with it.
+  for (const path of listed) if (path.endsWith(".js")) assert.ok(!readFileSync(dist + path, "utf8").includes("i18next"), `${path} holds the till's translator`);
   const asked = new Set(site.requests.filter((p) => !p.startsWith("/feeder") && p !== "/ecran"));
   assert.ok([...asked].some((p) => p.startsWith("/fonts/dancing-script")), "the typed signature loaded its face");
   assert.ok([...asked].some((p) => /^\/assets\/customerDisplay-/.test(p)), "a language table loaded on demand");
