@@ -98,6 +98,25 @@ test("a customer-display window opened from main says hello to main and shows ma
       assert.equal(await s.run("done(document.documentElement.lang)"), "de");
     }
 
+    // Every screen kind, and every language, in the host's window.
+    const screens = [
+      [{ ...cart, type: "payment", dueCents: 1580, paidCents: 0, remainingCents: 1580, changeCents: 0, receivedCents: 0, terminalPending: false, terminalPendingCents: 0, payments: [] }, "screen-payment"],
+      [{ type: "done", doneId: "sale-T-9", kind: "sale", receiptNumber: "T-9", totalTtcCents: 1580, changeCents: 0, creditNote: null, receipt: { offered: ["none", "print"], mode: null, qrUrl: null, email: null, consentOffered: false } }, "receipt-choice"],
+      [{ type: "self-entry", entryId: "self-entry-9", waiting: false, phoneCountry: "FR" }, "name-keyboard"],
+      [{ type: "card-wait", requestId: "card-wait-9", purpose: "caution_saved", amountCents: 20000 }, "screen-card-wait"],
+      [{ type: "signature", requestId: "signature-9", kind: "quote_acceptance", locale: "fr", title: "Devis D-12", summary: ["Révision"], consentText: "J'accepte.", signerName: "Anne", waiting: false }, "signature-pad"],
+    ];
+    for (const [screen, testId] of screens) {
+      await toDisplay(snapshot(screen));
+      await waitFor(() => s.run(`done(!!document.querySelector('[data-testid="${testId}"]'))`));
+    }
+    for (const l of ["fr", "en", "de", "es", "it", "nl", "pl", "pt"]) {
+      await toDisplay(snapshot({ type: "idle" }, l));
+      await waitFor(async () => (await pageText()).includes(text(l).welcome));
+    }
+    const fromDisplay = await heardInMain((m) => m.type === "self-entry-draft");
+    assert.ok(fromDisplay.some((m) => m.type === "self-entry-draft" && m.entryId === "self-entry-9"));
+
     // The page's own fonts load from the embedded files.
     const fonts = await waitFor(() =>
       s.run("await document.fonts.ready; done([...document.fonts].filter((f) => f.family.includes('DM Sans') && f.status === 'loaded').length)"),
