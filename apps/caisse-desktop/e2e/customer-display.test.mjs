@@ -397,6 +397,21 @@ test("signature: drawn with the pointer in the document's language, throttled ac
     await d.shows("screen-signature");
     assert.equal(await d.text("signature-act-title"), texts.en.sign_title_bike_handover);
     assert.equal(await d.text("signature-signer"), "Signature of Ann Lee");
+    // Painted pixels of the pad: the guide line alone, then ink, then the guide again once cleared.
+    const painted = () =>
+      d.page.getByTestId("signature-pad").evaluate((c) => {
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
+        return n;
+      });
+    const guide = await painted();
+    await stroke(d.page, [0.3, 0.2], [0.5, 0.3]);
+    assert.ok((await painted()) > guide);
+    await d.page.getByTestId("signature-clear").click();
+    assert.equal(await painted(), guide);
+    assert.ok(await d.page.getByTestId("signature-clear").isDisabled());
+    await d.page.clock.runFor(5000);
     await d.clear();
     await stroke(d.page, [0.1, 0.5], [0.12, 0.52], 3);
     await d.page.getByTestId("signature-submit").click();

@@ -75,15 +75,15 @@ export function SignaturePad(props: SignaturePadProps) {
   const propsRef = useRef(props);
   propsRef.current = props;
 
-  useEffect(() => {
-    if (pointer.current === null) live.current = drawing;
-  }, [drawing]);
-
   const redraw = useCallback(() => {
     if (canvas.current) paint(canvas.current, propsRef.current, live.current);
   }, []);
 
-  useLayoutEffect(redraw, [redraw, drawing, mode, props.typedName, props.typedReady]);
+  // The screen's drawing wins between strokes (a clear, a new request).
+  useLayoutEffect(() => {
+    if (pointer.current === null) live.current = drawing;
+    redraw();
+  }, [redraw, drawing, mode, props.typedName, props.typedReady]);
   useEffect(() => {
     const el = canvas.current;
     if (!el || typeof ResizeObserver === "undefined") return;
