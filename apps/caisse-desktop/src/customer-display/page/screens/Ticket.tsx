@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import type { CartScreen, DisplayLine, PaymentScreen } from "@pelzo/caisse-core";
 import { useDisplay } from "../context";
+import { formatPercentage } from "../../../money";
 import { amount, figureSize, minus } from "../money";
 import { u } from "./common";
 import { cartFigure, discountPercent, paymentFigure, reductionLabel, tenderLabel, type BigFigure } from "./ticket-texts";
@@ -42,7 +43,7 @@ function LineRow({ line, roomy, newest, first }: { line: DisplayLine; roomy: boo
         )}
         {percent !== null && (
           <span className="pz-cd-badge" data-testid="line-badge">
-            {t("reduction_badge", { percent: percent.toLocaleString(undefined, { maximumFractionDigits: 1 }) })}
+            {t("reduction_badge", { percent: formatPercentage(percent) })}
           </span>
         )}
       </div>
