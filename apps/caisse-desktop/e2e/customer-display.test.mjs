@@ -190,6 +190,17 @@ test("idle, cart and payment screens follow the snapshots, and bad ones fall bac
       await d.shows("screen-idle");
       assert.equal(await d.text("idle-shop-name"), "Vélo Brest");
     }
+    // A logo that does not load gives way to the monogram.
+    const withLogo = (logoUrl) => {
+      const m = snapshot(cart(1));
+      m.snapshot.shop.logoUrl = logoUrl;
+      return m;
+    };
+    await d.send(withLogo("/favicon.svg"));
+    await d.page.locator('img[data-testid="shop-logo"]').waitFor();
+    assert.equal(await d.page.getByTestId("shop-logo").getAttribute("alt"), FR.logo_alt);
+    await d.send(withLogo("data:image/png;base64,AAAA"));
+    assert.equal(await d.text("shop-monogram"), "VB");
     const nameless = snapshot({ type: "idle" });
     nameless.snapshot.shop.name = "";
     await d.send(nameless);

@@ -8,8 +8,10 @@ import { cartFigure, discountPercent, paymentFigure, reductionLabel, tenderLabel
 
 type Ticket = Omit<CartScreen, "type">;
 
-// Keeps a hyphenated word whole: a non-breaking hyphen in its place.
-const keepHyphens = (text: string) => text.replace(/-/g, "\u2011");
+// Keeps a hyphenated word whole: the line may break between words only.
+function keepHyphens(text: string) {
+  return text.split(/(\s+)/).map((part, i) => (part.includes("-") ? <span key={i} className="pz-cd-nowrap">{part}</span> : part));
+}
 
 function LineRow({ line, roomy, newest, first }: { line: DisplayLine; roomy: boolean; newest: boolean; first: boolean }) {
   const { t } = useDisplay();
