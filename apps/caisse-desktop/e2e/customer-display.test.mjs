@@ -280,7 +280,8 @@ test("done screen: receipt choice, e-mail form with its checks, QR code that sca
     await d.page.keyboard.press("Enter");
     const email = await d.next("receipt-email");
     assert.deepEqual(email, { v: 1, type: "receipt-email", doneId: "sale-T-0043", email: "marie@exemple.fr", marketingOptIn: true });
-    assert.ok((await d.heard()).filter((m) => m.type === "receipt-active").every((m) => m.doneId === "sale-T-0043"));
+    const active = (await d.heard()).filter((m) => m.type === "receipt-active");
+    assert.ok(active.length > 0 && active.every((m) => m.doneId === "sale-T-0043"));
     await d.shows("receipt-checking");
 
     await d.send(snapshot(done({ mode: "email", email: { address: "marie@exemple.fr", state: "sent" } }, { doneId: "sale-T-0043", receiptNumber: "T-0043" })));
