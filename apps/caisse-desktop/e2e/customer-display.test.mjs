@@ -321,7 +321,11 @@ test("self entry: on-screen keys with automatic capitals, e-mail and phone, subm
     await d.page.keyboard.type("d'arc");
     await d.page.getByTestId("self-entry-next").click();
     await d.page.keyboard.type("jm@");
+    await d.page.getByTestId("self-entry-next").click();
+    assert.equal(await d.text("self-entry-message"), FR.email_invalid);
+    await d.shows("email-keyboard");
     await d.page.getByTestId("provider-orange.fr").click();
+    assert.equal(await d.text("self-entry-message"), FR.self_entry_note);
     await d.page.getByTestId("self-entry-next").click();
     await d.page.getByTestId("phone-country").click();
     await d.page.getByTestId("phone-country-BE").click();
