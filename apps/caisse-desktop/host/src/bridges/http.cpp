@@ -12,6 +12,7 @@
 #include "bridges/scope.hpp"
 #include "bridges/support.hpp"
 #include "framework/args.hpp"
+#include "framework/curl_socket.hpp"
 
 namespace caisse::bridges {
 
@@ -146,6 +147,7 @@ Result<Response> perform(Request& r) {
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked against the scope here
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);

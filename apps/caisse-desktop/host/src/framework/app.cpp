@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/csp.hpp"
+#include "framework/descriptors.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
 #include "framework/page_scheme.hpp"
@@ -584,6 +585,7 @@ void Application::restart(const std::filesystem::path& executable) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    mark_descriptors_close_on_exec();
     execv(executable.c_str(), argv.data());
     log_line("framework", std::string("fatal: restart failed: ") + std::strerror(errno));
     std::_Exit(1);

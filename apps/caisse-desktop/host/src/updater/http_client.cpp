@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/curl_socket.hpp"
+
 namespace caisse::updater {
 
 namespace {
@@ -283,6 +285,7 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
     // No overall time limit (a large package on a slow line is fine), but a
     // transfer that has stalled for a minute is given up instead of holding
     // the update slot forever.

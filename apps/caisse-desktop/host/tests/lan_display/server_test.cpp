@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "framework/descriptors.hpp"
 #include "lan_display/http.hpp"
 #include "support.hpp"
 
@@ -115,6 +118,25 @@ TEST_F(LanServer, ATargetWithoutSchemeOrAuthorityIsAPath) {
         {"GET", "http://127.0.0.1/ping", 400},
     };
     for (const auto& c : cases) EXPECT_EQ(send(request(c.method, c.target, port)).status, c.status) << c.target;
+}
+
+TEST_F(LanServer, ItsSocketsDoNotOutliveARestart) {
+    // The listening socket and a tablet's open stream: both are the server's
+    // descriptors whose local port is the server's port.
+    StreamClient tablet(port, "k=" + kKey + "&c=tabA");
+    ASSERT_TRUE(tablet.opened());
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port)
+            continue;
+        ++found;
+        EXPECT_TRUE(caisse::framework::is_close_on_exec(fd)) << "descriptor " << fd;
+    }
+    EXPECT_EQ(found, 2);
 }
 
 TEST_F(LanServer, EverythingCarriesTheSecurityHeaders) {
