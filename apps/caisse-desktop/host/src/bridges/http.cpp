@@ -98,8 +98,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+// The page cancelled, or the till is closing.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancelled->load() ? 1 : 0;
+    return static_cast<Transfer*>(user)->cancelled->load() || framework::Runtime::job_stop_requested() ? 1 : 0;
 }
 
 bool valid_header(const std::string& name, const std::string& value) {
