@@ -53,7 +53,7 @@ namespace {
 
 // accept4 with the close-on-exec flag: Asio's own accept sets none.
 error_code accept_close_on_exec(tcp::acceptor& acceptor, tcp::socket& socket) {
-    int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return error_code(errno, boost::system::system_category());
     error_code ec;
     socket.assign(acceptor.local_endpoint(ec).protocol(), fd, ec);
