@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/csp.hpp"
+#include "framework/descriptors.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
 #include "framework/page_scheme.hpp"
@@ -549,8 +550,13 @@ void Application::run() {
 }
 
 void Application::post_main(std::function<void()> f) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)),
-                               delete_posted);
+    // Always queued, also from the main thread: run at once, it would overtake
+    // what other threads queued before it (replies, host events).
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_posted, new std::function<void()>(std::move(f)), delete_posted);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 void Application::emit_to(const std::string& label, const std::string& event, const Json& payload) {
@@ -579,6 +585,7 @@ void Application::restart(const std::filesystem::path& executable) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    mark_descriptors_close_on_exec();
     execv(executable.c_str(), argv.data());
     log_line("framework", std::string("fatal: restart failed: ") + std::strerror(errno));
     std::_Exit(1);

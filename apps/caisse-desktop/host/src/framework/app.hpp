@@ -109,7 +109,8 @@ public:
     const EmbeddedAssetTable& assets() const { return *context_.assets; }
     Runtime& runtime() { return shared_runtime(); }
 
-    // Runs `f` on the main thread (from any thread).
+    // Runs `f` on the main thread (from any thread), after everything handed
+    // over before it.
     static void post_main(std::function<void()> f);
     // Sends a host event to a window label from any thread.
     void emit_to(const std::string& label, const std::string& event, const Json& payload);
