@@ -10,6 +10,7 @@ add_library(caisse_host_core STATIC
   src/permissions.cpp
   src/framework/assets.cpp
   src/framework/csp.cpp
+  src/framework/message_gate.cpp
   src/framework/serving.cpp
   src/framework/window_state.cpp
 )

@@ -23,23 +23,64 @@ const std::string& bridge_run_key() {
     return key;
 }
 
-std::string bridge_script(const std::string& key) {
-    // The key lives only in this closure: other frames and other origins never
-    // see it, and the host refuses messages without it.
+std::string bridge_world_script(const std::string& key) {
+    // Runs in the bridge's own script world of the top frame only: the message
+    // handler exists in no other world, so neither the page's frames nor any
+    // other script can post to the host. The page's calls reach it as DOM
+    // events carrying text; the key never enters the page's world.
     return R"JS((function () {
-  if (window.__CAISSE_SHELL__) return;
   var KEY = )JS" +
            js_string(key) + R"JS(;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
-  var listeners = new Map();
+  function answer(id, text) {
+    document.dispatchEvent(new CustomEvent("caisse-bridge-reply", { detail: id + " " + text }));
+  }
+  document.addEventListener("caisse-bridge-call", function (e) {
+    var d = e.detail;
+    if (typeof d !== "string") return;
+    var space = d.indexOf(" ");
+    if (space < 1) return;
+    var id = d.slice(0, space);
+    if (!handler) return answer(id, JSON.stringify({ ok: false, error: "bridge unavailable" }));
+    handler.postMessage({ key: KEY, call: d.slice(space + 1) }).then(function (text) {
+      answer(id, typeof text === "string" ? text : "null");
+    }, function (error) {
+      answer(id, JSON.stringify({ ok: false, error: String(error) }));
+    });
+  });
+})();
+)JS";
+}
+
+std::string bridge_script() {
+    // The page's side: calls travel as JSON text, encoded here once, which the
+    // engine carries far faster than a structured value of the same size.
+    return R"JS((function () {
+  if (window.__CAISSE_SHELL__) return;
+  var pending = new Map();
+  var seq = 0;
+  document.addEventListener("caisse-bridge-reply", function (e) {
+    var d = e.detail;
+    if (typeof d !== "string") return;
+    var space = d.indexOf(" ");
+    var id = Number(d.slice(0, space));
+    var p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    var r = null;
+    try { r = JSON.parse(d.slice(space + 1)); } catch (err) {}
+    if (r && r.ok === true) p.resolve(r.value === undefined ? null : r.value);
+    else p.reject(r && typeof r.error === "string" ? r.error : "bridge error");
+  });
   function post(cmd, args) {
-    if (!handler) return Promise.reject("bridge unavailable");
-    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (text) {
-      var r = typeof text === "string" ? JSON.parse(text) : null;
-      if (r && r.ok === true) return r.value === undefined ? null : r.value;
-      throw r && typeof r.error === "string" ? r.error : "bridge error";
+    var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    var id = ++seq;
+    return new Promise(function (resolve, reject) {
+      pending.set(id, { resolve: resolve, reject: reject });
+      document.dispatchEvent(new CustomEvent("caisse-bridge-call", { detail: id + " " + text }));
     });
   }
+  var listeners = new Map();
   var shell = {
     invoke: function (cmd, args) {
       try { return post(cmd, args); } catch (e) { return Promise.reject(String(e)); }
