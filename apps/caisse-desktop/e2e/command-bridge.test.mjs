@@ -3,7 +3,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { newSession, startDriver } from "./webdriver.mjs";
+import { createServer as createTcpServer } from "node:net";
+import { newSession, startDriver, waitFor } from "./webdriver.mjs";
 
 let driver;
 before(async () => {
@@ -41,6 +42,51 @@ test("the host answers 200 000 inline calls and lives", async () => {
     assert.deepEqual(await s.invoke("frontend_ready"), { ok: true, value: null });
   } finally {
     await s.del();
+  }
+});
+
+// Calls longer than one message travel in parts; what arrives must be the
+// call as sent, to the byte and to the character.
+test("large calls arrive whole: a 1 MiB print, and text whose parts split a character pair", async () => {
+  const s = await newSession(driver);
+  const got = [];
+  const sink = createTcpServer((socket) => {
+    const chunks = [];
+    socket.on("data", (d) => chunks.push(d));
+    socket.on("end", () => got.push(Buffer.concat(chunks)));
+  });
+  await new Promise((r) => sink.listen(0, "127.0.0.1", r));
+  try {
+    const size = 1 << 20;
+    const expected = Buffer.from(Array.from({ length: size }, (_, i) => (i * 31 + (i >> 10)) & 255));
+    const printed = await s.run(
+      `const [size, port] = arguments;
+       const bytes = Array.from({ length: size }, (_, i) => (i * 31 + (i >> 10)) & 255);
+       const shell = window.__CAISSE_SHELL__;
+       const job = shell.invoke("print_raw", { target: { kind: "network", host: "127.0.0.1", port }, bytes });
+       const status = await shell.invoke("lan_display_status");
+       done({ print: await job, running: status.running });`,
+      size,
+      sink.address().port,
+    );
+    assert.deepEqual(printed, { print: null, running: false });
+    await waitFor(() => got.length === 1);
+    assert.ok(got[0].equals(expected), `the sink got ${got[0].length} bytes, not the ones sent`);
+
+    const echoed = await s.run(`
+      const shell = window.__CAISSE_SHELL__;
+      const db = "sqlite:e2e-bridge-parts.db", query = "SELECT ? AS t";
+      await shell.invoke("sql.load", { db });
+      // Place a part boundary inside a surrogate pair of the encoded call.
+      const head = JSON.stringify({ cmd: "sql.select", args: { db, query, values: [""] } }).indexOf('[""]') + 2;
+      const pad = "é".repeat((262144 - head) % 2 === 0 ? 1 : 2);
+      const text = pad + "😀€a".repeat(200000);
+      const rows = await shell.invoke("sql.select", { db, query, values: [text] });
+      done(rows.length === 1 && rows[0].t === text ? "same" : "changed: " + String(rows[0] && rows[0].t).slice(262100 - head, 262200 - head));`);
+    assert.equal(echoed, "same");
+  } finally {
+    await s.del();
+    sink.close();
   }
 });
 

@@ -86,5 +86,19 @@ TEST(MessageGate, LargeCallKeepsEveryValue) {
     EXPECT_EQ(bytes[299999], 299999 % 256);
 }
 
+// Two long calls of one page whose parts arrive interleaved.
+TEST(MessageGate, PartsJoinPerCall) {
+    CallAssembler calls;
+    std::string whole;
+    using O = CallAssembler::Outcome;
+    EXPECT_EQ(calls.add(1, R"({"cmd":"a",)", false, whole), O::more);
+    EXPECT_EQ(calls.add(2, R"({"cmd":)", false, whole), O::more);
+    EXPECT_EQ(calls.add(1, R"("args":{}})", true, whole), O::complete);
+    EXPECT_EQ(whole, R"({"cmd":"a","args":{}})");
+    EXPECT_EQ(calls.add(2, R"("b"})", true, whole), O::complete);
+    EXPECT_EQ(whole, R"({"cmd":"b"})");
+    EXPECT_TRUE(calls.idle());
+}
+
 }  // namespace
 }  // namespace caisse::framework

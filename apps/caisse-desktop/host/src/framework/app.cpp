@@ -61,6 +61,7 @@ struct WindowRecord {
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> ucm;
     WindowState live;
+    CallAssembler calls;  // parts of the page's large calls
     bool remembered = false;
     WebviewWindowOptions options;
 };
@@ -154,17 +155,44 @@ Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context) {
         });
 }
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-    std::optional<std::string> out;
-    JSCValue* v = jsc_value_object_get_property(object, name);
-    if (!v) return out;
-    if (jsc_value_is_string(v)) {
-        char* text = jsc_value_to_string(v);
-        if (text) out.emplace(text);
-        g_free(text);
+struct BytesUnref {
+    void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+// A string property's UTF-8 text, converted once.
+class Text {
+public:
+    Text(JSCValue* object, const char* name) {
+        JSCValue* v = jsc_value_object_get_property(object, name);
+        if (!v) return;
+        if (jsc_value_is_string(v)) bytes_.reset(jsc_value_to_string_as_bytes(v));
+        g_object_unref(v);
     }
-    g_object_unref(v);
-    return out;
+    explicit operator bool() const { return bytes_ != nullptr; }
+    std::string_view view() const {
+        if (!bytes_) return {};
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_.get(), &size));
+        // The conversion ends the text with a NUL that is not part of it.
+        if (size > 0 && data[size - 1] == '\0') --size;
+        return {data, size};
+    }
+
+private:
+    std::unique_ptr<GBytes, BytesUnref> bytes_;
+};
+
+double number_property(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    const double n = v && jsc_value_is_number(v) ? jsc_value_to_double(v) : -1;
+    if (v) g_object_unref(v);
+    return n;
+}
+
+bool true_property(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    const bool yes = v && jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
+    if (v) g_object_unref(v);
+    return yes;
 }
 
 void deliver(Application::Impl* impl, const std::string& label, Route route, const Responder& respond) {
@@ -185,39 +213,62 @@ void deliver(Application::Impl* impl, const std::string& label, Route route, con
     }
 }
 
+// A large call (a print job's bytes) is parsed on the blocking pool, so the
+// windows and the inline commands sent meanwhile do not wait for it.
+void route_off_main(Application::Impl* impl, const std::string& label, bool local, std::string text,
+                    Responder respond) {
+    asio::post(shared_runtime().blocking_pool(), [impl, label, local, text = std::move(text), respond]() mutable {
+        auto parsed = parse_call(text);
+        std::string().swap(text);
+        Application::post_main([impl, label, local, parsed = std::move(parsed), respond]() mutable {
+            if (!parsed) return respond.reject(parsed.error());
+            auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+            deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
+        });
+    });
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
     Application::Impl* impl = record->impl;
+    const Responder respond = make_responder(reply, jsc_value_get_context(message));
+    if (!jsc_value_is_object(message)) {
+        respond.reject(judge_sender({}, bridge_run_key())->error);
+        return TRUE;
+    }
+    const Text key(message, "key"), call(message, "call"), part(message, "part");
     BridgeMessage msg;
     msg.local_page = is_local_page(webkit_web_view_get_uri(record->view));
-    if (jsc_value_is_object(message)) {
-        msg.key = string_property(message, "key");
-        if (auto call = string_property(message, "call")) msg.call = std::move(*call);
-    }
-    const Responder respond = make_responder(reply, jsc_value_get_context(message));
-    auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+    if (key) msg.key.emplace(key.view());
+    msg.call = part ? part.view() : call.view();
 
-    if (msg.call.size() <= kParseOffMainAbove) {
+    if (!part && msg.call.size() <= kParseOffMainAbove) {
+        auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
         deliver(impl, record->label, route_message(msg, bridge_run_key(), record->label, impl->permissions, has_bridge),
                 respond);
         return TRUE;
     }
-    // A large call (a print job's bytes) is parsed on the blocking pool, so
-    // the windows and the inline commands sent meanwhile do not wait for it.
     if (auto refusal = judge_sender(msg, bridge_run_key())) {
         respond.reject(std::move(refusal->error));
         return TRUE;
     }
-    asio::post(shared_runtime().blocking_pool(), [impl, label = record->label, local = msg.local_page,
-                                                  text = std::move(msg.call), respond, has_bridge]() mutable {
-        auto parsed = parse_call(text);
-        std::string().swap(text);
-        Application::post_main([impl, label, local, parsed = std::move(parsed), respond, has_bridge]() mutable {
-            if (!parsed) return respond.reject(parsed.error());
-            deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
-        });
-    });
+    if (!part) {
+        route_off_main(impl, record->label, msg.local_page, std::string(msg.call), respond);
+        return TRUE;
+    }
+    std::string whole;
+    switch (record->calls.add(number_property(message, "id"), msg.call, true_property(message, "last"), whole)) {
+        case CallAssembler::Outcome::more:
+            respond.resolve(nullptr);
+            break;
+        case CallAssembler::Outcome::refused:
+            respond.reject("bridge call refused");
+            break;
+        case CallAssembler::Outcome::complete:
+            route_off_main(impl, record->label, msg.local_page, std::move(whole), respond);
+            break;
+    }
     return TRUE;
 }
 
@@ -302,7 +353,9 @@ void on_realize(GtkWidget* widget, gpointer data) {
 // nothing the new page registers is mistaken for the old page's.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
     auto* r = static_cast<WindowRecord*>(data);
-    if (load == WEBKIT_LOAD_STARTED) r->impl->fire(r->label, WindowEvent::page_replaced);
+    if (load != WEBKIT_LOAD_STARTED) return;
+    r->calls.clear();
+    r->impl->fire(r->label, WindowEvent::page_replaced);
 }
 
 // No navigation takes a window away from the host's own pages. A frame may

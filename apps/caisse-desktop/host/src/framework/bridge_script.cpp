@@ -4,6 +4,7 @@
 
 #include "framework/app.hpp"
 #include "framework/json.hpp"
+#include "framework/message_gate.hpp"
 
 namespace caisse::framework {
 
@@ -32,6 +33,29 @@ std::string bridge_world_script(const std::string& key) {
   var KEY = )JS" +
            js_string(key) + R"JS(;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
+  // A long call goes in parts, each sent once the host has taken the one
+  // before: the engine hands the host a message whole, on its main thread.
+  var PART = )JS" +
+           std::to_string(kParseOffMainAbove) +
+           R"JS(;
+  var ACK = '{"ok":true,"value":null}';
+  var seq = 0;
+  function send(text) {
+    if (text.length <= PART) return handler.postMessage({ key: KEY, call: text });
+    var id = ++seq, at = 0;
+    function next() {
+      var end = Math.min(at + PART, text.length);
+      var c = text.charCodeAt(end - 1);
+      if (end < text.length && c >= 0xd800 && c <= 0xdbff) end--;  // keep a surrogate pair whole
+      var part = text.slice(at, end);
+      at = end;
+      var last = at >= text.length;
+      return handler.postMessage({ key: KEY, id: id, part: part, last: last }).then(function (reply) {
+        return last || reply !== ACK ? reply : next();
+      });
+    }
+    return next();
+  }
   function answer(id, text) {
     document.dispatchEvent(new CustomEvent("caisse-bridge-reply", { detail: id + " " + text }));
   }
@@ -42,7 +66,7 @@ std::string bridge_world_script(const std::string& key) {
     if (space < 1) return;
     var id = d.slice(0, space);
     if (!handler) return answer(id, JSON.stringify({ ok: false, error: "bridge unavailable" }));
-    handler.postMessage({ key: KEY, call: d.slice(space + 1) }).then(function (text) {
+    send(d.slice(space + 1)).then(function (text) {
       answer(id, typeof text === "string" ? text : "null");
     }, function (error) {
       answer(id, JSON.stringify({ ok: false, error: String(error) }));

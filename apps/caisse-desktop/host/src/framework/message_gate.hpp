@@ -24,7 +24,7 @@ using PermissionCheck =
 struct BridgeMessage {
     bool local_page = false;  // the sending view shows a page the host served
     std::optional<std::string> key;
-    std::string call;  // JSON text: {"cmd": name, "args": object}
+    std::string_view call;  // JSON text: {"cmd": name, "args": object}
 };
 
 struct ParsedCall {
@@ -48,8 +48,24 @@ struct BridgeRoute {
 };
 using Route = std::variant<Refusal, NativeRoute, BridgeRoute>;
 
-// The call text above this size is parsed off the main thread.
+// The call text above this size is parsed off the main thread. The bridge
+// script sends a longer call in parts of at most this many characters, one
+// after the other, so calls sent meanwhile are heard between them.
 inline constexpr std::size_t kParseOffMainAbove = 256 * 1024;
+inline constexpr std::size_t kLargestCall = std::size_t{256} << 20;
+
+// Joins the parts of the large calls of one page, by the page's call number.
+class CallAssembler {
+public:
+    enum class Outcome { more, complete, refused };
+    // Adds a part; on `complete`, `out` holds the whole call text.
+    Outcome add(double id, std::string_view part, bool last, std::string& out);
+    void clear() { partial_.clear(); }
+    bool idle() const { return partial_.empty(); }
+
+private:
+    std::vector<std::pair<double, std::string>> partial_;
+};
 
 // The refusal for a message from a page the host did not serve, or without
 // this run's key; nullopt when the sender may be heard.
