@@ -387,17 +387,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
-// A drag from another application (a file, a link) never reaches the page:
-// the engine would open it in place of the till. The drop raises the window's
-// drag-drop event and nothing else. Drags inside the page stay the engine's.
-gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-    if (gtk_drag_get_source_widget(context)) return FALSE;
+// A drag from anywhere but the page itself (a file or a link from another
+// application, or from another window of ours) never reaches the engine,
+// which would open it in place of the page. The drop raises the window's
+// drag-drop event and nothing else.
+bool from_own_page(GtkWidget* view, GdkDragContext* context) { return gtk_drag_get_source_widget(context) == view; }
+
+gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+    if (from_own_page(view, context)) return FALSE;
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     return TRUE;
 }
 
-gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data) {
-    if (gtk_drag_get_source_widget(context)) return FALSE;
+gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+    if (from_own_page(view, context)) return FALSE;
     gtk_drag_finish(context, FALSE, FALSE, time);
     auto* r = static_cast<WindowRecord*>(data);
     r->impl->fire(r->label, WindowEvent::drag_drop);
@@ -405,7 +408,7 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint tim
 }
 
 void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
-    if (!gtk_drag_get_source_widget(context)) g_signal_stop_emission_by_name(view, "drag-leave");
+    if (!from_own_page(view, context)) g_signal_stop_emission_by_name(view, "drag-leave");
 }
 
 // The page (or an automation session) asked to close its view: the window goes.
