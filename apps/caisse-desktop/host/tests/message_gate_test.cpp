@@ -100,5 +100,17 @@ TEST(MessageGate, PartsJoinPerCall) {
     EXPECT_TRUE(calls.idle());
 }
 
+// A page that starts calls and never ends them cannot hold more than the limit.
+TEST(MessageGate, UnfinishedPartsAreBoundedTogether) {
+    CallAssembler calls(10);
+    std::string whole;
+    using O = CallAssembler::Outcome;
+    EXPECT_EQ(calls.add(1, "123456", false, whole), O::more);
+    EXPECT_EQ(calls.add(2, "123456", false, whole), O::refused);
+    EXPECT_EQ(calls.add(1, "7", true, whole), O::complete);
+    EXPECT_EQ(whole, "1234567");
+    EXPECT_EQ(calls.add(2, "123456789", true, whole), O::complete);
+}
+
 }  // namespace
 }  // namespace caisse::framework

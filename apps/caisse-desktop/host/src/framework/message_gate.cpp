@@ -27,7 +27,10 @@ std::optional<Refusal> judge_sender(const BridgeMessage& message, std::string_vi
 CallAssembler::Outcome CallAssembler::add(double id, std::string_view part, bool last, std::string& out) {
     auto it = std::find_if(partial_.begin(), partial_.end(), [id](const auto& p) { return p.first == id; });
     if (it == partial_.end()) it = partial_.insert(partial_.end(), {id, std::string()});
-    if (it->second.size() + part.size() > kLargestCall) {
+    std::size_t held = 0;
+    for (const auto& p : partial_) held += p.second.size();
+    // Bounds what a page may leave unfinished, not only one call.
+    if (held + part.size() > limit_) {
         partial_.erase(it);
         return Outcome::refused;
     }

@@ -55,8 +55,10 @@ inline constexpr std::size_t kParseOffMainAbove = 256 * 1024;
 inline constexpr std::size_t kLargestCall = std::size_t{256} << 20;
 
 // Joins the parts of the large calls of one page, by the page's call number.
+// At most `limit` bytes are held for unfinished calls, all calls together.
 class CallAssembler {
 public:
+    explicit CallAssembler(std::size_t limit = kLargestCall) : limit_(limit) {}
     enum class Outcome { more, complete, refused };
     // Adds a part; on `complete`, `out` holds the whole call text.
     Outcome add(double id, std::string_view part, bool last, std::string& out);
@@ -64,6 +66,7 @@ public:
     bool idle() const { return partial_.empty(); }
 
 private:
+    std::size_t limit_;
     std::vector<std::pair<double, std::string>> partial_;
 };
 
