@@ -35,46 +35,41 @@ try {
   const s = await newSession(driver);
   await s.post("/timeouts", { script: 120000 });
 
-  const inPage = (size) =>
-    s.run(
-      `const [size, target, runs] = arguments;
-       const bytes = Array.from({ length: size }, (_, i) => (i * 7 + (i >> 8)) & 255);
-       const encode = [], print = [];
-       for (let i = 0; i < runs; i++) {
-         let t = performance.now();
-         JSON.stringify({ cmd: "print_raw", args: { target, bytes } });
-         encode.push(performance.now() - t);
-         t = performance.now();
-         await window.__CAISSE_SHELL__.invoke("print_raw", { target, bytes });
-         print.push(performance.now() - t);
-       }
-       done({ encode, print });`,
-      size,
-      target,
-      runs,
-    );
-
-  const { encode, print } = await inPage(MiB);
-  for (let i = 0; i < 100 && received.length < runs; i++) await new Promise((r) => setTimeout(r, 20));
-  if (received.length !== runs || received.some((n) => n !== MiB)) throw new Error(`sink got ${received}`);
-
   const text = JSON.stringify({ cmd: "print_raw", args: { target, bytes: pattern(MiB) } });
   writeFileSync(join(work, "call.json"), text);
-  const parse = Number(execFileSync(parser, [join(work, "call.json"), String(runs)]).toString());
-
   writeFileSync(join(work, "bytes.bin"), Buffer.from(pattern(MiB)));
-  const socat = [];
+
+  // Each run times the print and the three parts of its floor one after the
+  // other, so both see the same load on the machine.
+  const encode = [], print = [], parse = [], socat = [];
   for (let i = 0; i < runs; i++) {
+    const page = await s.run(
+      `const [size, target] = arguments;
+       const bytes = Array.from({ length: size }, (_, i) => (i * 7 + (i >> 8)) & 255);
+       let t = performance.now();
+       JSON.stringify({ cmd: "print_raw", args: { target, bytes } });
+       const encode = performance.now() - t;
+       t = performance.now();
+       await window.__CAISSE_SHELL__.invoke("print_raw", { target, bytes });
+       done({ encode, print: performance.now() - t });`,
+      MiB,
+      target,
+    );
+    encode.push(page.encode);
+    print.push(page.print);
+    parse.push(Number(execFileSync(parser, [join(work, "call.json"), "3"]).toString()));
     const t = performance.now();
     const r = spawnSync("socat", ["-u", `FILE:${join(work, "bytes.bin")}`, `TCP:127.0.0.1:${target.port}`]);
     socat.push(performance.now() - t);
     if (r.status !== 0) throw new Error(`socat: ${r.stderr}`);
   }
+  for (let i = 0; i < 100 && received.length < 2 * runs; i++) await new Promise((r) => setTimeout(r, 20));
+  if (received.length !== 2 * runs || received.some((n) => n !== MiB)) throw new Error(`sink got ${received}`);
 
-  const floor = median(encode) + parse + median(socat);
+  const floor = median(encode) + median(parse) + median(socat);
   console.log(`print_raw 1 MiB through the bridge : median ${median(print).toFixed(1)} ms (${runs} runs)`);
   console.log(
-    `floor                              : ${floor.toFixed(1)} ms = page JSON ${median(encode).toFixed(1)} + C++ parse ${parse.toFixed(1)} + socat ${median(socat).toFixed(1)}`,
+    `floor                              : ${floor.toFixed(1)} ms = page JSON ${median(encode).toFixed(1)} + C++ parse ${median(parse).toFixed(1)} + socat ${median(socat).toFixed(1)}`,
   );
   console.log(`ratio (print / floor)              : ${(median(print) / floor).toFixed(2)}  (goal: at most 1.50)`);
 

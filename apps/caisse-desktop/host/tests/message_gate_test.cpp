@@ -86,31 +86,5 @@ TEST(MessageGate, LargeCallKeepsEveryValue) {
     EXPECT_EQ(bytes[299999], 299999 % 256);
 }
 
-// Two long calls of one page whose parts arrive interleaved.
-TEST(MessageGate, PartsJoinPerCall) {
-    CallAssembler calls;
-    std::string whole;
-    using O = CallAssembler::Outcome;
-    EXPECT_EQ(calls.add(1, R"({"cmd":"a",)", false, whole), O::more);
-    EXPECT_EQ(calls.add(2, R"({"cmd":)", false, whole), O::more);
-    EXPECT_EQ(calls.add(1, R"("args":{}})", true, whole), O::complete);
-    EXPECT_EQ(whole, R"({"cmd":"a","args":{}})");
-    EXPECT_EQ(calls.add(2, R"("b"})", true, whole), O::complete);
-    EXPECT_EQ(whole, R"({"cmd":"b"})");
-    EXPECT_TRUE(calls.idle());
-}
-
-// A page that starts calls and never ends them cannot hold more than the limit.
-TEST(MessageGate, UnfinishedPartsAreBoundedTogether) {
-    CallAssembler calls(10);
-    std::string whole;
-    using O = CallAssembler::Outcome;
-    EXPECT_EQ(calls.add(1, "123456", false, whole), O::more);
-    EXPECT_EQ(calls.add(2, "123456", false, whole), O::refused);
-    EXPECT_EQ(calls.add(1, "7", true, whole), O::complete);
-    EXPECT_EQ(whole, "1234567");
-    EXPECT_EQ(calls.add(2, "123456789", true, whole), O::complete);
-}
-
 }  // namespace
 }  // namespace caisse::framework

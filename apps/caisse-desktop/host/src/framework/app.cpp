@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <variant>
 
+#include "framework/call_stream.hpp"
 #include "framework/csp.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
@@ -257,8 +260,23 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         route_off_main(impl, record->label, msg.local_page, std::string(msg.call), respond);
         return TRUE;
     }
-    std::string whole;
-    switch (record->calls.add(number_property(message, "id"), msg.call, true_property(message, "last"), whole)) {
+    auto start = [](std::shared_ptr<CallStream> stream) {
+        try {
+            std::thread([stream] { stream->parse(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+    auto done = [impl, label = record->label, local = msg.local_page, respond](Result<ParsedCall> parsed) {
+        Application::post_main([impl, label, local, respond, parsed = std::move(parsed)]() mutable {
+            if (!parsed) return respond.reject(parsed.error());
+            auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+            deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
+        });
+    };
+    switch (record->calls.add(number_property(message, "id"), std::string(msg.call), true_property(message, "last"),
+                              start, std::move(done))) {
         case CallAssembler::Outcome::more:
             respond.resolve(nullptr);
             break;
@@ -266,8 +284,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
             respond.reject("bridge call refused");
             break;
         case CallAssembler::Outcome::complete:
-            route_off_main(impl, record->label, msg.local_page, std::move(whole), respond);
-            break;
+            break;  // answered once parsed and served
     }
     return TRUE;
 }

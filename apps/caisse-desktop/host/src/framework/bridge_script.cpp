@@ -36,7 +36,7 @@ std::string bridge_world_script(const std::string& key) {
   // A long call goes in parts, each sent once the host has taken the one
   // before: the engine hands the host a message whole, on its main thread.
   var PART = )JS" +
-           std::to_string(kParseOffMainAbove) +
+           std::to_string(kCallPart) +
            R"JS(;
   var ACK = '{"ok":true,"value":null}';
   var seq = 0;

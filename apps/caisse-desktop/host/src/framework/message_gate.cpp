@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-
 #include "framework/json_limits.hpp"
 
 namespace caisse::framework {
@@ -24,32 +22,20 @@ std::optional<Refusal> judge_sender(const BridgeMessage& message, std::string_vi
     return std::nullopt;
 }
 
-CallAssembler::Outcome CallAssembler::add(double id, std::string_view part, bool last, std::string& out) {
-    auto it = std::find_if(partial_.begin(), partial_.end(), [id](const auto& p) { return p.first == id; });
-    if (it == partial_.end()) it = partial_.insert(partial_.end(), {id, std::string()});
-    std::size_t held = 0;
-    for (const auto& p : partial_) held += p.second.size();
-    // Bounds what a page may leave unfinished, not only one call.
-    if (held + part.size() > limit_) {
-        partial_.erase(it);
-        return Outcome::refused;
-    }
-    it->second.append(part);
-    if (!last) return Outcome::more;
-    out = std::move(it->second);
-    partial_.erase(it);
-    return Outcome::complete;
-}
-
 Result<ParsedCall> parse_call(std::string_view text) {
     // Print jobs carry their bytes as one number per byte: several times the
     // job's size in text, but shallow.
     auto msg = parse_json_bounded(text, JsonLimits{.max_bytes = kLargestCall, .max_depth = 128});
-    if (!msg || !msg->is_object()) return err(std::string(kRefused));
-    auto cmd = msg->find("cmd");
-    if (cmd == msg->end() || !cmd->is_string()) return err(std::string(kRefused));
+    if (!msg) return err(std::string(kRefused));
+    return call_from_json(std::move(*msg));
+}
+
+Result<ParsedCall> call_from_json(Json msg) {
+    if (!msg.is_object()) return err(std::string(kRefused));
+    auto cmd = msg.find("cmd");
+    if (cmd == msg.end() || !cmd->is_string()) return err(std::string(kRefused));
     ParsedCall out{std::move(cmd->get_ref<std::string&>()), Json::object()};
-    if (auto args = msg->find("args"); args != msg->end()) out.args = std::move(*args);
+    if (auto args = msg.find("args"); args != msg.end()) out.args = std::move(*args);
     return out;
 }
 

@@ -49,26 +49,12 @@ struct BridgeRoute {
 using Route = std::variant<Refusal, NativeRoute, BridgeRoute>;
 
 // The call text above this size is parsed off the main thread. The bridge
-// script sends a longer call in parts of at most this many characters, one
-// after the other, so calls sent meanwhile are heard between them.
+// script sends a longer call in parts of at most `kCallPart` characters, each
+// once the host took the one before, so calls sent meanwhile are heard
+// between them.
 inline constexpr std::size_t kParseOffMainAbove = 256 * 1024;
+inline constexpr std::size_t kCallPart = 512 * 1024;
 inline constexpr std::size_t kLargestCall = std::size_t{256} << 20;
-
-// Joins the parts of the large calls of one page, by the page's call number.
-// At most `limit` bytes are held for unfinished calls, all calls together.
-class CallAssembler {
-public:
-    explicit CallAssembler(std::size_t limit = kLargestCall) : limit_(limit) {}
-    enum class Outcome { more, complete, refused };
-    // Adds a part; on `complete`, `out` holds the whole call text.
-    Outcome add(double id, std::string_view part, bool last, std::string& out);
-    void clear() { partial_.clear(); }
-    bool idle() const { return partial_.empty(); }
-
-private:
-    std::size_t limit_;
-    std::vector<std::pair<double, std::string>> partial_;
-};
 
 // The refusal for a message from a page the host did not serve, or without
 // this run's key; nullopt when the sender may be heard.
@@ -76,6 +62,8 @@ std::optional<Refusal> judge_sender(const BridgeMessage& message, std::string_vi
 
 // The call's command and arguments, read once from the text.
 Result<ParsedCall> parse_call(std::string_view text);
+// The same from the parsed message.
+Result<ParsedCall> call_from_json(Json message);
 
 // Where an admitted call goes: a native command, a bridge (with the scopes
 // its grant gives), or a refusal.
