@@ -175,8 +175,6 @@ public:
         if (!bytes_) return {};
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_.get(), &size));
-        // The conversion ends the text with a NUL that is not part of it.
-        if (size > 0 && data[size - 1] == '\0') --size;
         return {data, size};
     }
 
@@ -216,6 +214,16 @@ void deliver(Application::Impl* impl, const std::string& label, Route route, con
     }
 }
 
+// Serves a call parsed off the main thread (from any thread).
+void serve_parsed(Application::Impl* impl, std::string label, bool local, Result<ParsedCall> parsed,
+                  Responder respond) {
+    Application::post_main([impl, label = std::move(label), local, parsed = std::move(parsed), respond]() mutable {
+        if (!parsed) return respond.reject(parsed.error());
+        auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+        deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
+    });
+}
+
 // A large call (a print job's bytes) is parsed on the blocking pool, so the
 // windows and the inline commands sent meanwhile do not wait for it.
 void route_off_main(Application::Impl* impl, const std::string& label, bool local, std::string text,
@@ -223,11 +231,7 @@ void route_off_main(Application::Impl* impl, const std::string& label, bool loca
     asio::post(shared_runtime().blocking_pool(), [impl, label, local, text = std::move(text), respond]() mutable {
         auto parsed = parse_call(text);
         std::string().swap(text);
-        Application::post_main([impl, label, local, parsed = std::move(parsed), respond]() mutable {
-            if (!parsed) return respond.reject(parsed.error());
-            auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
-            deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
-        });
+        serve_parsed(impl, label, local, std::move(parsed), respond);
     });
 }
 
@@ -269,11 +273,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         }
     };
     auto done = [impl, label = record->label, local = msg.local_page, respond](Result<ParsedCall> parsed) {
-        Application::post_main([impl, label, local, respond, parsed = std::move(parsed)]() mutable {
-            if (!parsed) return respond.reject(parsed.error());
-            auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
-            deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
-        });
+        serve_parsed(impl, label, local, std::move(parsed), respond);
     };
     switch (record->calls.add(number_property(message, "id"), std::string(msg.call), true_property(message, "last"),
                               start, std::move(done))) {
