@@ -22,11 +22,23 @@ export function readSnooze(): UpdateSnooze | null {
   }
 }
 
-// A snooze that cannot be stored still holds for this page's life.
+// The last snooze of this page: one that could not be stored still holds
+// until the page reloads, across sign-outs.
+let remembered: UpdateSnooze | null = null;
+
 export function snoozeFor(version: string, now: number): UpdateSnooze {
   const snooze = { version, until: now + SNOOZE_MS };
+  remembered = snooze;
   writeJsonSetting(SNOOZE_KEY, snooze);
   return snooze;
+}
+
+export function currentSnooze(): UpdateSnooze | null {
+  return remembered ?? readSnooze();
+}
+
+export function forgetPageSnooze(): void {
+  remembered = null;
 }
 
 export function isSnoozed(snooze: UpdateSnooze | null, version: string, now: number): boolean {

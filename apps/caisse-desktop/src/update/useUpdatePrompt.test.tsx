@@ -9,7 +9,7 @@ const service = vi.hoisted(() => ({
 vi.mock("./service", () => service);
 
 import { SNOOZE_KEY } from "./snooze";
-import { forgetBackgroundChecks, useUpdatePrompt, type UpdatePromptInput } from "./useUpdatePrompt";
+import { forgetPageState, useUpdatePrompt, type UpdatePromptInput } from "./useUpdatePrompt";
 
 const HOUR = 3_600_000;
 const NOW = Date.parse("2026-12-26T09:00:00Z");
@@ -40,7 +40,7 @@ function mount(input: Partial<UpdatePromptInput> = {}) {
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });
   localStorage.clear();
-  forgetBackgroundChecks();
+  forgetPageState();
   service.checkForUpdate.mockReset();
   service.checkForUpdate.mockResolvedValue(release("1.115.0"));
 });
@@ -210,6 +210,11 @@ describe("snooze", () => {
     act(() => view.result.current.later());
     setItem.mockRestore();
     expect(view.result.current.open).toBe(false);
+    // Signing out and in again keeps it for the page.
+    view.unmount();
+    const again = mount();
+    await advance(30_000);
+    expect(again.result.current).toMatchObject({ open: false, badgeVisible: true });
   });
 
   it("later does nothing while installing", async () => {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { isSnoozed, readSnooze, snoozeFor, type UpdateSnooze } from "./snooze";
+import { currentSnooze, forgetPageSnooze, isSnoozed, snoozeFor, type UpdateSnooze } from "./snooze";
 import { useAppUpdate, type AppUpdateStatus } from "./useAppUpdate";
 import type { PendingUpdate } from "./service";
 
@@ -37,9 +37,10 @@ const noSubscription: AvailableSubscription = () => () => undefined;
 // frame; the time of its last check outlives a sign-out.
 const backgroundChecks: { current: number | null } = { current: null };
 
-/** Forgets the last background check, as a new page would. */
-export function forgetBackgroundChecks(): void {
+/** Forgets the last background check and snooze, as a new page would. */
+export function forgetPageState(): void {
   backgroundChecks.current = null;
+  forgetPageSnooze();
 }
 
 export function useUpdatePrompt({ signedIn, calm, blocked, onAvailable = noSubscription }: UpdatePromptInput): UpdatePromptState {
@@ -82,7 +83,7 @@ export function useUpdatePrompt({ signedIn, calm, blocked, onAvailable = noSubsc
     };
   }, [signedIn, requestQuietCheck]);
 
-  const [snooze, setSnooze] = useState<UpdateSnooze | null>(readSnooze);
+  const [snooze, setSnooze] = useState<UpdateSnooze | null>(currentSnooze);
   const pending = flow.pending;
   const snoozed = pending !== null && isSnoozed(snooze, pending.version, Date.now());
 
