@@ -263,6 +263,15 @@ test("outside the desktop host the printer section says so first and nothing can
     const width = await page.$eval(`${id("printer-port")}`, (el) => el.closest(".pz-printer-port").getBoundingClientRect().width);
     assert.equal(width, 120);
     assert.ok((await page.$eval(id("printer-section"), (el) => el.getBoundingClientRect().width)) <= 520);
+
+    // The draft outlives a visit to another settings page, and holds the way out until it is saved or dropped.
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(id("ticket-settings"));
+    await page.click(id("settings-nav-printer"));
+    assert.equal(await page.inputValue(id("printer-host")), "192.168.1.50");
+    await page.click(id("settings-discard-all"));
+    await page.waitForSelector(id("printer-host"), { state: "detached" });
+    assert.equal(await page.getAttribute(id("printer-link-none"), "aria-checked"), "true");
   } finally {
     await close();
   }
