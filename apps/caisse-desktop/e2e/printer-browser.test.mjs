@@ -35,14 +35,14 @@ before(async () => {
       write: false,
       minify: false,
       lib: {
-        entry: fileURLToPath(new URL("./support/test-print-fixture.js", import.meta.url)),
+        entry: fileURLToPath(new URL("./support/print-fixture.js", import.meta.url)),
         formats: ["iife"],
-        name: "TestPrintFixture",
-        fileName: "test-print-fixture",
+        name: "PrintFixture",
+        fileName: "print-fixture",
       },
     },
   });
-  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return TestPrintFixture;`)();
+  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return PrintFixture;`)();
   standIns = await startStandIns();
   site = await serveFolder(dist, { "/logo.png": logoPng(), "/missing-logo.png": null });
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });

@@ -33,14 +33,14 @@ before(async () => {
       write: false,
       minify: false,
       lib: {
-        entry: fileURLToPath(new URL("./support/test-print-fixture.js", import.meta.url)),
+        entry: fileURLToPath(new URL("./support/print-fixture.js", import.meta.url)),
         formats: ["iife"],
-        name: "TestPrintFixture",
-        fileName: "test-print-fixture",
+        name: "PrintFixture",
+        fileName: "print-fixture",
       },
     },
   });
-  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return TestPrintFixture;`)();
+  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return PrintFixture;`)();
   standIns = await startStandIns();
   sink = await startPrinterSink();
   if (cupsdAvailable()) cups = await startCupsd();
