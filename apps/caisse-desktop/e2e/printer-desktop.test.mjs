@@ -200,9 +200,25 @@ test("an owner types the printer's address, tests the draft's width and table, f
   try {
     await again.waitShown("printer-host");
     assert.equal(await again.s.run(`done(document.querySelector('[data-testid="printer-host"]').value)`), " 127.0.0.1 ");
-    const seen = sink.jobs.length;
-    const at = await press(again, "printer-test-button");
-    assertOneOf(await sink.job(seen), await expectedTestPrints({ columns: 32, codeTable: 16, cut: false }, at), "the test print after a restart");
+    let seen = sink.jobs.length;
+    let at = await press(again, "printer-test-button");
+    const expected = await expectedTestPrints({ columns: 32, codeTable: 16, cut: false }, at);
+    assertOneOf(await sink.job(seen), expected, "the test print after a restart");
+
+    // The same printer plugged in through the computer: the same bytes arrive through CUPS.
+    if (cups) {
+      await cups.addRawQueue("Caisse", sink.port);
+      try {
+        await again.click("printer-link-system");
+        await waitFor(async () => (await again.shown("printer-queue")) && (await again.options("printer-queue")).includes("Caisse"));
+        await again.set("printer-queue", "Caisse");
+        seen = sink.jobs.length;
+        at = await press(again, "printer-test-button");
+        assertOneOf(await sink.job(seen), await expectedTestPrints({ columns: 32, codeTable: 16, cut: false }, at), "the same test print through CUPS");
+      } finally {
+        await cups.removeQueue("Caisse");
+      }
+    }
   } finally {
     await again.close();
   }
