@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { testPageRows } from "@pelzo/caisse-core";
+import * as i18n from "../i18n";
 import { initI18n } from "../i18n";
 import { ViewerContext, type Viewer } from "../team/viewer";
 import { currentPrinterSettings, DEFAULT_PRINTER_SETTINGS, savePrinterSettings, type PrinterSettings } from "./settings";
@@ -95,6 +96,15 @@ describe("printer card", () => {
     expect(result.current.finder).toEqual({ status: "failed", kind });
     await act(() => result.current.runFinder());
     expect(printCalls()).toHaveLength(2);
+  });
+
+  it("fails as interrupted when the receipt cannot be made, a failure that is not the printer's", async () => {
+    const load = vi.spyOn(i18n, "documentTranslator").mockRejectedValueOnce(new Error("tables not loaded"));
+    const { result } = mount();
+    await act(() => result.current.runTest());
+    expect(result.current.test).toEqual({ status: "failed", kind: "interrupted" });
+    expect(printCalls()).toHaveLength(0);
+    load.mockRestore();
   });
 
   it("does nothing while the draft cannot print, and nothing at all outside the desktop shell", async () => {
