@@ -33,8 +33,8 @@ beforeEach(async () => {
 
 const id = (testId) => `[data-testid="${testId}"]`;
 
-async function openTill(hash = "") {
-  const context = await browser.newContext();
+async function openTill(hash = "", viewport = undefined) {
+  const context = await browser.newContext(viewport ? { viewport } : {});
   const page = await context.newPage();
   await page.goto(`${site.base}/index.html${hash}`);
   await page.waitForSelector(`${id("sign-in")}, ${id("till-frame")}`);
@@ -338,5 +338,38 @@ test("a settings read that fails says so and offers a retry, instead of waiting 
     await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
   } finally {
     await close();
+  }
+});
+
+// A till window can be narrow (a small screen, a window beside another):
+// every control stays inside the window, nothing is pushed past its edge.
+test("in a narrow window every control of the frame and the ticket page stays in view", async () => {
+  const outside = (page, testIds) =>
+    page.evaluate((ids) => {
+      const width = document.documentElement.clientWidth;
+      return ids.filter((testId) => {
+        const el = document.querySelector(`[data-testid="${testId}"]`);
+        if (!el) return true;
+        const box = el.getBoundingClientRect();
+        return box.width === 0 || box.left < 0 || box.right > width;
+      });
+    }, testIds);
+  const bar = ["till-title", "nav-sales", "nav-settings", "top-bar-operator", "sign-out"];
+  for (const width of [360, 480, 640]) {
+    const { page, close } = await openTill("#/settings/ticket", { width, height: 700 });
+    try {
+      await signedIn(page);
+      await page.waitForSelector(footerField);
+      await page.waitForSelector(id("receipt-switch-logo"));
+      const ticketPage = ["settings-nav-ticket", "ticket-footer-input", "ticket-footer-save", "receipt-switch-logo"];
+      assert.deepEqual(await outside(page, [...bar, ...ticketPage]), [], `settings at ${width} px`);
+      await page.click(id("nav-sales"));
+      await page.waitForSelector(id("ticket-add-line"));
+      assert.deepEqual(await outside(page, [...bar, "ticket-add-line", "ticket-payment-open"]), [], `sales at ${width} px`);
+      await page.click(id("sign-out"));
+      await page.waitForSelector(id("sign-in"));
+    } finally {
+      await close();
+    }
   }
 });
