@@ -373,3 +373,24 @@ test("in a narrow window every control of the frame and the ticket page stays in
     }
   }
 });
+
+test("shop records that could not be read at sign-in are asked again: the name and currency follow once they answer", async () => {
+  const { establishment, legal } = await standIns.backend.state();
+  await standIns.backend.seed({ establishment: null, legal: null });
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await page.click(id("ticket-add-line"));
+    assert.doesNotMatch(await text(page, "till-title"), /Cycles du Marché/);
+    assert.match(await text(page, "ticket-total"), /€/, "a failed read lays out amounts in euros meanwhile");
+
+    // The shop is in fact Swiss: its records answer again a moment later.
+    await standIns.backend.seed({ establishment, legal: { ...legal, legal_country_code: "CH" } });
+    await page.waitForSelector(`${id("till-title")}:has-text("Cycles du Marché")`, { timeout: 25000 });
+    await page.waitForFunction(() => /CHF/.test(document.querySelector('[data-testid="ticket-total"]')?.textContent ?? ""), null, {
+      timeout: 25000,
+    });
+  } finally {
+    await close();
+  }
+});
