@@ -33,8 +33,8 @@ beforeEach(async () => {
 
 const id = (testId) => `[data-testid="${testId}"]`;
 
-async function openTill(hash = "") {
-  const context = await browser.newContext();
+async function openTill(hash = "", viewport = undefined) {
+  const context = await browser.newContext(viewport ? { viewport } : {});
   const page = await context.newPage();
   await page.goto(`${site.base}/index.html${hash}`);
   await page.waitForSelector(`${id("sign-in")}, ${id("till-frame")}`);
@@ -339,6 +339,60 @@ test("a settings read that fails says so and offers a retry, instead of waiting 
     await standIns.backend.mode("normal");
     await page.click(id("receipt-switches-reload"));
     await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
+  } finally {
+    await close();
+  }
+});
+
+// A till window can be narrow (a small screen, a window beside another):
+// every control stays inside the window, nothing is pushed past its edge.
+test("in a narrow window every control of the frame and the ticket page stays in view", async () => {
+  const outside = (page, testIds) =>
+    page.evaluate((ids) => {
+      const width = document.documentElement.clientWidth;
+      return ids.filter((testId) => {
+        const el = document.querySelector(`[data-testid="${testId}"]`);
+        if (!el) return true;
+        const box = el.getBoundingClientRect();
+        return box.width === 0 || box.left < 0 || box.right > width;
+      });
+    }, testIds);
+  const bar = ["till-title", "nav-sales", "nav-settings", "top-bar-operator", "sign-out"];
+  for (const width of [360, 480, 640]) {
+    const { page, close } = await openTill("#/settings/ticket", { width, height: 700 });
+    try {
+      await signedIn(page);
+      await page.waitForSelector(footerField);
+      await page.waitForSelector(id("receipt-switch-logo"));
+      const ticketPage = ["settings-nav-ticket", "ticket-footer-input", "ticket-footer-save", "receipt-switch-logo"];
+      assert.deepEqual(await outside(page, [...bar, ...ticketPage]), [], `settings at ${width} px`);
+      await page.click(id("nav-sales"));
+      await page.waitForSelector(id("ticket-add-line"));
+      assert.deepEqual(await outside(page, [...bar, "ticket-add-line", "ticket-payment-open"]), [], `sales at ${width} px`);
+      await page.click(id("sign-out"));
+      await page.waitForSelector(id("sign-in"));
+    } finally {
+      await close();
+    }
+  }
+});
+
+test("shop records that could not be read at sign-in are asked again: the name and currency follow once they answer", async () => {
+  const { establishment, legal } = await standIns.backend.state();
+  await standIns.backend.seed({ establishment: null, legal: null });
+  const { page, close } = await openTill();
+  try {
+    await signedIn(page);
+    await page.click(id("ticket-add-line"));
+    assert.doesNotMatch(await text(page, "till-title"), /Cycles du Marché/);
+    assert.match(await text(page, "ticket-total"), /€/, "a failed read lays out amounts in euros meanwhile");
+
+    // The shop is in fact Swiss: its records answer again a moment later.
+    await standIns.backend.seed({ establishment, legal: { ...legal, legal_country_code: "CH" } });
+    await page.waitForSelector(`${id("till-title")}:has-text("Cycles du Marché")`, { timeout: 25000 });
+    await page.waitForFunction(() => /CHF/.test(document.querySelector('[data-testid="ticket-total"]')?.textContent ?? ""), null, {
+      timeout: 25000,
+    });
   } finally {
     await close();
   }

@@ -13,12 +13,20 @@ export function currencyForCountry(countryCode: string | null | undefined): stri
   return defaultCurrencyFor(countryCode) || "EUR";
 }
 
+// A shop read that failed (the backend was away at sign-in) is asked again
+// until it answers, or the shop's name and currency would stay the fallback
+// for the rest of the day.
+export const SHOP_READ_RETRY_MS = 10_000;
+export function refetchWhileFailing(query: { state: { status: string } }): number | false {
+  return query.state.status === "error" ? SHOP_READ_RETRY_MS : false;
+}
+
 // Sets the active currency from the shop's legal profile before anything that
 // may lay out an amount or a receipt is shown. A failed read gives EUR.
 export function ShopProfileGate({ children }: { children: ReactNode }) {
   const { t } = useTranslation();
   const token = useAuthToken();
-  const legal = useQuery({ ...establishmentLegalQuery(token), enabled: token !== null });
+  const legal = useQuery({ ...establishmentLegalQuery(token), enabled: token !== null, refetchInterval: refetchWhileFailing });
   const [ready, setReady] = useState(false);
   const settled = legal.isSuccess || legal.isError;
   const country = legal.data?.legal_country_code ?? null;

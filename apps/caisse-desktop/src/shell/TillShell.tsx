@@ -12,7 +12,7 @@ import { useViewer } from "../team/viewer";
 import { settingsInstalling, useTillBusy, useUpdateInstalling } from "./flags";
 import { cancelLeave, confirmLeave, guardedLeave, leaveIsGuarded, useLeaveQuestion } from "./leaveGuard";
 import { goTo, routeHash, useRoute, type Route } from "./routes";
-import { ShopProfileGate } from "./ShopProfileGate";
+import { refetchWhileFailing, ShopProfileGate } from "./ShopProfileGate";
 import { TopBarUpdate } from "./updateWiring";
 import { usePaymentInFlightKeeper, useTillActivity } from "./useTillActivity";
 
@@ -58,7 +58,7 @@ export default function TillShell({ update }: { update?: ReactNode }) {
   const busy = useTillBusy();
   const installing = useUpdateInstalling();
   const asking = useLeaveQuestion();
-  const shop = useQuery({ ...establishmentQuery(token), enabled: token !== null });
+  const shop = useQuery({ ...establishmentQuery(token), enabled: token !== null, refetchInterval: refetchWhileFailing });
   usePaymentInFlightKeeper(activity);
   useRealtimeEvents(token);
   useEffect(() => () => settingsInstalling.set(false), []);
