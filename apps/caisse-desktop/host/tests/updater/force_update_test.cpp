@@ -229,7 +229,8 @@ TEST(UpdateDownload, ClosingTheTillEndsADownloadInFlight) {
     host.serve("/pkg", {200, "OK", "never sent", true});
     host.hold("/pkg");
     framework::Runtime runtime{1, 1};
-    HttpRequest request{host.url("/pkg"), {}};
+    HttpRequest request;
+    request.url = host.url("/pkg");
     auto download = [&runtime, &request]() -> boost::asio::awaitable<void> {
         auto job = [&request] { return http_get(request); };
         (void)co_await runtime.run_blocking(job);
