@@ -86,7 +86,7 @@ framework::AppContext build_context_on_thread() {
                 j->error = config.error();
                 return nullptr;
             }
-            j->context = framework::AppContext{std::move(*config), &framework::embedded_assets()};
+            j->context = framework::AppContext{framework_config(*config), &framework::embedded_assets()};
             return nullptr;
         },
         &job);
@@ -145,7 +145,7 @@ void run() {
     builder.bridge(std::make_unique<bridges::OpenerBridge>());
     builder.bridge(std::make_unique<bridges::HttpBridge>(runtime));
     builder.bridge(std::make_unique<bridges::SqlBridge>(
-        runtime, [] { return framework::app_data_dir(running_app->config().identifier); }));
+        runtime, [] { return framework::app_data_dir(running_app->identity().identifier); }));
     auto updater_bridge = std::make_unique<updater::UpdaterBridge>(
         runtime, updater::configured_updater_settings(std::string(kHostVersion)), emit_from_anywhere,
         services->installer, restart_from);
@@ -154,10 +154,10 @@ void run() {
     builder.bridge(std::make_unique<bridges::ProcessBridge>(restart_installed));
     // The framework's own bridges: paths, application information, windows,
     // web views, the event channel, resource handles.
-    builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->config().identifier; }));
+    builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->identity().identifier; }));
     builder.bridge(std::make_unique<bridges::AppBridge>([] {
-        const auto& c = running_app->config();
-        return bridges::AppInfo{c.product_name, c.version_text, c.identifier};
+        const auto& identity = running_app->identity();
+        return bridges::AppInfo{identity.product_name, identity.version_text, identity.identifier};
     }));
     builder.bridge(std::make_unique<bridges::WindowBridge>());
     builder.bridge(std::make_unique<bridges::WebviewBridge>());

@@ -92,7 +92,7 @@ struct Application::Impl {
     void fire(const std::string& label, WindowEvent e) {
         for (auto& l : listeners) l(*app, label, e);
     }
-    Result<WindowRecord*> open_window(const WebviewWindowOptions& options, bool maximized);
+    Result<WindowRecord*> open_window(const WebviewWindowOptions& options);
     void schedule_state_save();
 };
 
@@ -467,9 +467,9 @@ void set_default_window_icon(const AssetSource& assets) {
 [[maybe_unused]] void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* impl = static_cast<Application::Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, impl->app->config().product_name.c_str());
-    webkit_application_info_set_version(info, impl->app->config().version.major, impl->app->config().version.minor,
-                                        impl->app->config().version.patch);
+    webkit_application_info_set_name(info, impl->app->identity().product_name.c_str());
+    webkit_application_info_set_version(info, impl->app->identity().version.major, impl->app->identity().version.minor,
+                                        impl->app->identity().version.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
@@ -495,7 +495,7 @@ void Application::Impl::schedule_state_save() {
         this);
 }
 
-Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions& o, bool maximized) {
+Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions& o) {
     if (windows.count(o.label)) return err("a window labelled " + o.label + " already exists");
     auto record = std::make_unique<WindowRecord>();
     record->impl = this;
@@ -550,7 +550,7 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     record->live.decorated = o.decorations;
 
     record->remembered = window_state && window_state->accepts(o.label);
-    bool max = maximized, full = o.fullscreen, visible = o.visible;
+    bool max = o.maximized, full = o.fullscreen, visible = o.visible;
     if (record->remembered) {
         if (auto s = window_state->get(o.label)) {
             const unsigned f = window_state->flags();
@@ -645,11 +645,12 @@ Application::Application(AppBuilder&& b, AppContext context)
     if (b.window_state_) {
         auto filter = b.window_state_->filter ? b.window_state_->filter : [](const std::string&) { return true; };
         impl_->window_state = std::make_unique<WindowStateStore>(
-            app_config_dir(context_.config.identifier) / b.window_state_->file_name, filter, b.window_state_->flags);
+            app_config_dir(context_.config.identity.identifier) / b.window_state_->file_name, filter,
+            b.window_state_->flags);
     }
 
-    const auto data_dir = app_data_dir(context_.config.identifier) / "webview";
-    const auto cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / context_.config.identifier / "webview";
+    const auto data_dir = app_data_dir(context_.config.identity.identifier) / "webview";
+    const auto cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / context_.config.identity.identifier / "webview";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     impl_->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager));
@@ -677,20 +678,9 @@ void Application::run() {
         [](gpointer data) -> gboolean {
             auto* self = static_cast<Application*>(data);
             self->impl_->loop_started = true;
-            for (const auto& wc : self->context_.config.windows) {
-                if (!wc.create_at_start) continue;
-                WebviewWindowOptions o;
-                o.label = wc.label;
-                o.url = wc.page;
-                o.title = wc.title;
-                o.size = Size{wc.width, wc.height};
-                o.decorations = wc.decorations;
-                o.fullscreen = wc.fullscreen;
-                o.focus = wc.focus;
-                o.visible = wc.visible;
-                o.resizable = wc.resizable;
-                if (auto r = self->impl_->open_window(o, wc.maximized); !r) {
-                    log_line("framework", "fatal: cannot open window " + wc.label + ": " + r.error());
+            for (const auto& window : self->context_.config.start_windows) {
+                if (auto r = self->impl_->open_window(window); !r) {
+                    log_line("framework", "fatal: cannot open window " + window.label + ": " + r.error());
                     std::exit(1);
                 }
             }
@@ -766,7 +756,7 @@ std::vector<std::string> Application::window_labels() const {
 bool Application::has_window(const std::string& label) const { return impl_->find(label) != nullptr; }
 
 Result<void> Application::create_webview_window(const WebviewWindowOptions& options) {
-    auto r = impl_->open_window(options, false);
+    auto r = impl_->open_window(options);
     if (!r) return err(r.error());
     return {};
 }

@@ -8,7 +8,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "config.hpp"
+#include "framework/app_config.hpp"
 #include "framework/assets.hpp"
 #include "framework/bridge.hpp"
 #include "framework/command.hpp"
@@ -53,7 +53,7 @@ struct WindowStateSettings {
 
 // What run() builds on the context thread: configuration and embedded files.
 struct AppContext {
-    HostConfig config;
+    AppConfig config;
     const EmbeddedAssetTable* assets = nullptr;
 };
 
@@ -102,7 +102,8 @@ public:
         return std::any_cast<std::shared_ptr<T>>(it->second);
     }
 
-    const HostConfig& config() const { return context_.config; }
+    const AppConfig& config() const { return context_.config; }
+    const AppIdentity& identity() const { return context_.config.identity; }
     const EmbeddedAssetTable& assets() const { return *context_.assets; }
     Runtime& runtime() { return shared_runtime(); }
 
