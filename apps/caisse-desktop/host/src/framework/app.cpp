@@ -10,12 +10,16 @@
 #include <thread>
 #include <variant>
 
+#include "framework/automation.hpp"
 #include "framework/call_stream.hpp"
 #include "framework/csp.hpp"
 #include "framework/descriptors.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
+#include "framework/monitors.hpp"
 #include "framework/page_scheme.hpp"
+#include "framework/window_icon.hpp"
+#include "framework/xdg_dirs.hpp"
 
 namespace caisse::framework {
 
@@ -26,12 +30,6 @@ constexpr const char* kHandlerName = "caisse";
 std::vector<std::string>& saved_argv() {
     static std::vector<std::string> argv;
     return argv;
-}
-
-std::filesystem::path xdg_dir(const char* var, const char* fallback_under_home) {
-    if (const char* v = std::getenv(var); v && *v) return v;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : "/tmp") / fallback_under_home;
 }
 
 std::string js_string(const std::string& s) { return Json(s).dump(); }
@@ -46,14 +44,6 @@ Runtime& shared_runtime() {
 void remember_command_line(int argc, char** argv) {
     auto& v = saved_argv();
     v.assign(argv, argv + argc);
-}
-
-std::filesystem::path app_config_dir(const std::string& identifier) {
-    return xdg_dir("XDG_CONFIG_HOME", ".config") / identifier;
-}
-
-std::filesystem::path app_data_dir(const std::string& identifier) {
-    return xdg_dir("XDG_DATA_HOME", ".local/share") / identifier;
 }
 
 // ---------------------------------------------------------------------------
@@ -435,46 +425,6 @@ void on_view_close(WebKitWebView*, gpointer data) {
     gtk_widget_destroy(r->window);
 }
 
-// The application icon of every window: the interface's own icon from the
-// embedded files, at the usual 32 by 32 pixels, with an alpha channel.
-void set_default_window_icon(const AssetSource& assets) {
-    auto svg = assets.lookup("/favicon.svg");
-    if (!svg) return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
-    if (!loader) return;
-    gdk_pixbuf_loader_set_size(loader, 32, 32);
-    const bool ok =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) {
-        GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-        gtk_window_set_default_icon(rgba);
-        g_object_unref(rgba);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-        log_line("framework", "the window icon could not be loaded");
-    }
-    g_object_unref(loader);
-}
-
-[[maybe_unused]] WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
-    auto* impl = static_cast<Application::Impl*>(data);
-    WindowRecord* main = impl->find("main");
-    return main ? main->view : nullptr;
-}
-
-[[maybe_unused]] void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto* impl = static_cast<Application::Impl*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, impl->app->identity().product_name.c_str());
-    webkit_application_info_set_version(info, impl->app->identity().version.major, impl->app->identity().version.minor,
-                                        impl->app->identity().version.patch);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -650,7 +600,7 @@ Application::Application(AppBuilder&& b, AppContext context)
     }
 
     const auto data_dir = app_data_dir(context_.config.identity.identifier) / "webview";
-    const auto cache_dir = xdg_dir("XDG_CACHE_HOME", ".cache") / context_.config.identity.identifier / "webview";
+    const auto cache_dir = app_cache_dir(context_.config.identity.identifier) / "webview";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     impl_->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager));
@@ -659,12 +609,10 @@ Application::Application(AppBuilder&& b, AppContext context)
     register_page_scheme(ctx, *context_.assets);
 
 #if defined(CAISSE_AUTOMATION)
-    // Test builds only: WebKitWebDriver sets this variable when it starts us.
-    if (std::getenv("WEBKIT_INSPECTOR_SERVER")) {
-        impl_->automation = true;
-        webkit_web_context_set_automation_allowed(ctx, TRUE);
-        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
-    }
+    impl_->automation = allow_automation(ctx, context_.config.identity, [impl = impl_.get()]() -> WebKitWebView* {
+        WindowRecord* main = impl->find("main");
+        return main ? main->view : nullptr;
+    });
 #endif
 }
 
@@ -857,59 +805,15 @@ Result<Json> Application::window_facts(const std::string& label) const {
                 {"alwaysOnTop", (*r)->options.always_on_top}};
 }
 
-namespace {
-MonitorInfo monitor_info(GdkMonitor* m) {
-    MonitorInfo info;
-    GdkRectangle geo;
-    gdk_monitor_get_geometry(m, &geo);
-    const int scale = gdk_monitor_get_scale_factor(m);
-    const char* model = gdk_monitor_get_model(m);
-    info.name = model ? model : "";
-    info.position = {geo.x * scale, geo.y * scale};
-    info.size = {geo.width * scale, geo.height * scale};
-    info.scale_factor = scale;
-    return info;
-}
-}  // namespace
-
-std::vector<MonitorInfo> Application::monitors() const {
-    std::vector<MonitorInfo> out;
-    GdkDisplay* d = gdk_display_get_default();
-    if (!d) return out;
-    for (int i = 0, n = gdk_display_get_n_monitors(d); i < n; ++i)
-        out.push_back(monitor_info(gdk_display_get_monitor(d, i)));
-    return out;
-}
+std::vector<MonitorInfo> Application::monitors() const { return all_monitors(); }
 
 std::optional<MonitorInfo> Application::current_monitor(const std::string& label) const {
     WindowRecord* r = impl_->find(label);
-    GdkDisplay* d = gdk_display_get_default();
-    if (!r || !d) return std::nullopt;
-    GdkWindow* gdk = gtk_widget_get_window(r->window);
-    if (!gdk) return std::nullopt;
-    GdkMonitor* m = gdk_display_get_monitor_at_window(d, gdk);
-    if (!m) return std::nullopt;
-    return monitor_info(m);
+    return r ? monitor_of(r->window) : std::nullopt;
 }
 
-std::optional<MonitorInfo> Application::primary_monitor() const {
-    GdkDisplay* d = gdk_display_get_default();
-    if (!d) return std::nullopt;
-    GdkMonitor* m = gdk_display_get_primary_monitor(d);
-    if (!m && gdk_display_get_n_monitors(d) > 0) m = gdk_display_get_monitor(d, 0);
-    if (!m) return std::nullopt;
-    return monitor_info(m);
-}
+std::optional<MonitorInfo> Application::primary_monitor() const { return framework::primary_monitor(); }
 
-std::optional<Point> Application::cursor_position() const {
-    GdkDisplay* d = gdk_display_get_default();
-    if (!d) return std::nullopt;
-    GdkSeat* seat = gdk_display_get_default_seat(d);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::nullopt;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    return Point{x, y};
-}
+std::optional<Point> Application::cursor_position() const { return framework::cursor_position(); }
 
 }  // namespace caisse::framework

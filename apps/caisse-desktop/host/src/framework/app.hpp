@@ -18,6 +18,7 @@
 #include "framework/runtime.hpp"
 #include "framework/window_host.hpp"
 #include "framework/window_state.hpp"
+#include "framework/xdg_dirs.hpp"
 
 namespace caisse::framework {
 
@@ -148,10 +149,6 @@ private:
     std::map<std::type_index, std::any> state_;
     std::unique_ptr<Impl> impl_;
 };
-
-// The folder for the application's configuration ($XDG_CONFIG_HOME/<identifier>).
-std::filesystem::path app_config_dir(const std::string& identifier);
-std::filesystem::path app_data_dir(const std::string& identifier);
 
 // The per-run key the bridge script carries; fresh for every process.
 const std::string& bridge_run_key();
