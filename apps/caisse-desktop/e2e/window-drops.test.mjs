@@ -68,7 +68,7 @@ test("a file or a link dropped on the till raises the drag-drop event and leaves
   const file = join(folder, "dropped.html");
   writeFileSync(file, "<!doctype html><title>dropped</title>dropped");
   try {
-    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=till-ready]'))"));
+    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=sign-in]'))"));
     await s.run(`
       window.__drops = [];
       await window.__CAISSE_SHELL__.listen("window:drag-drop", (p) => window.__drops.push(p));
