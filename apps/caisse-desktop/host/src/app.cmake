@@ -23,6 +23,7 @@ add_library(caisse_framework STATIC
   src/framework/app.cpp
   src/framework/automation.cpp
   src/framework/bridge_script.cpp
+  src/framework/gtk_windows.cpp
   src/framework/monitors.cpp
   src/framework/page_scheme.cpp
   src/framework/window_icon.cpp

@@ -41,8 +41,9 @@ bool is_main_window(const std::string& label) { return label == "main"; }
 void on_main_window_destroyed(framework::Application& app, const std::string& label, framework::WindowEvent event) {
     if (event != framework::WindowEvent::destroyed || !is_main_window(label)) return;
     if (auto lan = app.state<lan_display::LanDisplay>()) lan_display::stop_lan_server(*lan);
-    for (const auto& other : app.window_labels()) {
-        if (!is_main_window(other)) (void)app.destroy_window(other);  // a failure leaves the others to go
+    framework::WindowHost& windows = app.windows();
+    for (const auto& other : windows.window_labels()) {
+        if (!is_main_window(other)) (void)windows.destroy_window(other);  // a failure leaves the others to go
     }
 }
 

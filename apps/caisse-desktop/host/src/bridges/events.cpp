@@ -134,7 +134,7 @@ void forward_window_event(framework::WindowHost& host, ListenerRegistry& registr
 }
 
 void forward_window_events(framework::Application& app, const std::string& label, framework::WindowEvent event) {
-    forward_window_event(app, *shared_listeners(), label, event);
+    forward_window_event(app.windows(), *shared_listeners(), label, event);
 }
 
 }  // namespace caisse::bridges
