@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/args.hpp"
+#include "updater/errors.hpp"
 
 namespace caisse::updater {
 
@@ -160,7 +161,7 @@ awaitable<Result<Json>> serve(std::shared_ptr<State> s, const framework::BridgeC
     // One install at a time, the forced update's included. Once one has
     // replaced the application the flag stays taken: this process is stale
     // and the page restarts it next.
-    if (UPDATE_RUNNING.exchange(true)) co_return err("UPDATE_ALREADY_RUNNING");
+    if (UPDATE_RUNNING.exchange(true)) co_return err(kUpdateAlreadyRunning);
     FreeUnlessInstalled flag;
     if (op == "download_and_install") {
         auto downloaded = co_await download(s, *updater, *target, call.window_label);
