@@ -26,6 +26,7 @@ add_library(caisse_framework STATIC
   src/framework/gtk_windows.cpp
   src/framework/monitors.cpp
   src/framework/page_scheme.cpp
+  src/framework/script_message.cpp
   src/framework/window_icon.cpp
 )
 target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT)
