@@ -14,11 +14,21 @@ add_library(caisse_host_core STATIC
   src/framework/message_gate.cpp
   src/framework/serving.cpp
   src/framework/window_state.cpp
+  src/framework/xdg_dirs.cpp
 )
 target_include_directories(caisse_host_core PUBLIC src "${CMAKE_CURRENT_BINARY_DIR}/generated")
 target_link_libraries(caisse_host_core PUBLIC caisse_base PkgConfig::BROTLI PkgConfig::SODIUM)
 
-add_library(caisse_framework STATIC src/framework/app.cpp src/framework/bridge_script.cpp src/framework/page_scheme.cpp)
+add_library(caisse_framework STATIC
+  src/framework/app.cpp
+  src/framework/automation.cpp
+  src/framework/bridge_script.cpp
+  src/framework/gtk_windows.cpp
+  src/framework/monitors.cpp
+  src/framework/page_scheme.cpp
+  src/framework/script_message.cpp
+  src/framework/window_icon.cpp
+)
 target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT)
 if(CAISSE_AUTOMATION)
   target_compile_definitions(caisse_framework PRIVATE CAISSE_AUTOMATION=1)

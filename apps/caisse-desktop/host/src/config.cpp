@@ -41,12 +41,11 @@ Result<HostConfig> build_host_config(std::string_view version_text) {
     c.authors = "Pelzo Team";
     c.description = "Pelzo \u2014 Application de caisse NF525";
 
-    WindowConfig main;
+    framework::WebviewWindowOptions main;
     main.label = "main";
-    main.page = "index.html";
+    main.url = "index.html";
     main.title = "Pelzo";
-    main.width = 1200;
-    main.height = 800;
+    main.size = framework::Size{1200, 800};
     main.maximized = true;
     c.windows.push_back(main);
 
@@ -54,9 +53,13 @@ Result<HostConfig> build_host_config(std::string_view version_text) {
     c.updater.endpoints = {std::string(CAISSE_RELEASES_BASE) + "/latest.json"};
     c.updater.pubkey = CAISSE_UPDATE_PUBKEY;
     c.updater.windows_install_mode = "passive";
-    c.build_id = CAISSE_BUILD_ID;
-    c.release_channel = CAISSE_RELEASE_CHANNEL;
     return c;
+}
+
+framework::AppConfig framework_config(const HostConfig& config) {
+    return framework::AppConfig{{config.product_name, config.version_text, config.version, config.identifier},
+                                config.content_security_policy,
+                                config.windows};
 }
 
 }  // namespace caisse

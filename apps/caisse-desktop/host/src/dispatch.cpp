@@ -8,24 +8,29 @@ std::atomic<bool> FRONTEND_READY{false};
 
 namespace {
 
-using enum CommandKind;
+Result<Json> frontend_ready(const framework::CommandCall&) {
+    FRONTEND_READY.exchange(true, std::memory_order_seq_cst);
+    return Json(nullptr);
+}
+
+using S = CommandServices;
 
 constexpr std::array<CommandEntry, 15> kCommands{{
-    {"frontend_ready", inline_body},
-    {"print_raw", task},
-    {"list_system_printers", task},
-    {"retry_update_now", task},
-    {"lan_display_start", task},
-    {"lan_display_stop", inline_body},
-    {"lan_display_status", inline_body},
-    {"lan_display_open_pairing", inline_body},
-    {"lan_display_close_pairing", inline_body},
-    {"lan_display_broadcast", inline_body},
-    {"generate_terminal_key", inline_body},
-    {"has_terminal_key", inline_body},
-    {"terminal_public_key", inline_body},
-    {"delete_terminal_key", inline_body},
-    {"sign_entry_hash", inline_body},
+    {"frontend_ready", nullptr, nullptr, frontend_ready},
+    {"print_raw", &S::print_raw},
+    {"list_system_printers", &S::list_system_printers},
+    {"retry_update_now", &S::retry_update_now},
+    {"lan_display_start", &S::lan_display_start},
+    {"lan_display_stop", nullptr, &S::lan_display_inline},
+    {"lan_display_status", nullptr, &S::lan_display_inline},
+    {"lan_display_open_pairing", nullptr, &S::lan_display_inline},
+    {"lan_display_close_pairing", nullptr, &S::lan_display_inline},
+    {"lan_display_broadcast", nullptr, &S::lan_display_inline},
+    {"generate_terminal_key", nullptr, &S::terminal_keys},
+    {"has_terminal_key", nullptr, &S::terminal_keys},
+    {"terminal_public_key", nullptr, &S::terminal_keys},
+    {"delete_terminal_key", nullptr, &S::terminal_keys},
+    {"sign_entry_hash", nullptr, &S::terminal_keys},
 }};
 
 void answer(const framework::CommandCall& call, Result<Json> result) {
@@ -35,8 +40,6 @@ void answer(const framework::CommandCall& call, Result<Json> result) {
         call.respond.reject(std::move(result).error());
     }
 }
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
@@ -58,21 +61,17 @@ bool Dispatcher::invoke_handler(framework::CommandCall& call) {
     const CommandEntry* entry = find_command(call.name);
     if (!entry) return false;
 
-    if (entry->kind == task) {
-        const CommandServices::Task* body = nullptr;
-        if (call.name == "print_raw")
-            body = &services_.print_raw;
-        else if (call.name == "list_system_printers")
-            body = &services_.list_system_printers;
-        else if (call.name == "retry_update_now")
-            body = &services_.retry_update_now;
-        else if (call.name == "lan_display_start")
-            body = &services_.lan_display_start;
-        if (!body || !*body) {
+    if (entry->own_body) {
+        answer(call, entry->own_body(call));
+        return true;
+    }
+    if (entry->task) {
+        const CommandServices::Task& body = services_.*(entry->task);
+        if (!body) {
             call.respond.reject(not_available_error(call.name));
             return true;
         }
-        runtime_.spawn([body = *body, call = std::move(call)]() -> framework::asio::awaitable<void> {
+        runtime_.spawn([body, call = std::move(call)]() -> framework::asio::awaitable<void> {
             Result<Json> r = err(std::string("internal error"));
             try {
                 r = co_await body(call);
@@ -83,14 +82,7 @@ bool Dispatcher::invoke_handler(framework::CommandCall& call) {
         });
         return true;
     }
-
-    if (call.name == "frontend_ready") {
-        FRONTEND_READY.exchange(true, std::memory_order_seq_cst);
-        call.respond.resolve(nullptr);
-        return true;
-    }
-    const CommandServices::Inline& body =
-        starts_with(call.name, "lan_display_") ? services_.lan_display_inline : services_.terminal_keys;
+    const CommandServices::Inline& body = services_.*(entry->inline_body);
     if (!body) {
         call.respond.reject(not_available_error(call.name));
         return true;

@@ -15,17 +15,6 @@ namespace caisse {
 // Set by `frontend_ready`, never cleared; read by the boot watchdog.
 extern std::atomic<bool> FRONTEND_READY;
 
-enum class CommandKind { inline_body, task };
-
-struct CommandEntry {
-    std::string_view name;
-    CommandKind kind;
-};
-
-// The host's own commands, in table order.
-std::span<const CommandEntry> command_table();
-const CommandEntry* find_command(std::string_view name);
-
 // The bodies behind the commands, wired by the host at start-up. A body left
 // empty answers that the command is not available in this build.
 struct CommandServices {
@@ -38,6 +27,19 @@ struct CommandServices {
     Inline lan_display_inline;  // the five inline lan_display_ commands
     Inline terminal_keys;       // the five terminal-key commands
 };
+
+// One host command and its body: a task (run on the runtime) or an inline
+// body of CommandServices, or one of the dispatcher's own. Exactly one is set.
+struct CommandEntry {
+    std::string_view name;
+    CommandServices::Task CommandServices::*task = nullptr;
+    CommandServices::Inline CommandServices::*inline_body = nullptr;
+    Result<Json> (*own_body)(const framework::CommandCall&) = nullptr;
+};
+
+// The host's own commands, in table order.
+std::span<const CommandEntry> command_table();
+const CommandEntry* find_command(std::string_view name);
 
 class Dispatcher {
 public:

@@ -41,8 +41,9 @@ bool is_main_window(const std::string& label) { return label == "main"; }
 void on_main_window_destroyed(framework::Application& app, const std::string& label, framework::WindowEvent event) {
     if (event != framework::WindowEvent::destroyed || !is_main_window(label)) return;
     if (auto lan = app.state<lan_display::LanDisplay>()) lan_display::stop_lan_server(*lan);
-    for (const auto& other : app.window_labels()) {
-        if (!is_main_window(other)) (void)app.destroy_window(other);  // a failure leaves the others to go
+    framework::WindowHost& windows = app.windows();
+    for (const auto& other : windows.window_labels()) {
+        if (!is_main_window(other)) (void)windows.destroy_window(other);  // a failure leaves the others to go
     }
 }
 
@@ -86,7 +87,7 @@ framework::AppContext build_context_on_thread() {
                 j->error = config.error();
                 return nullptr;
             }
-            j->context = framework::AppContext{std::move(*config), &framework::embedded_assets()};
+            j->context = framework::AppContext{framework_config(*config), &framework::embedded_assets()};
             return nullptr;
         },
         &job);
@@ -145,7 +146,7 @@ void run() {
     builder.bridge(std::make_unique<bridges::OpenerBridge>());
     builder.bridge(std::make_unique<bridges::HttpBridge>(runtime));
     builder.bridge(std::make_unique<bridges::SqlBridge>(
-        runtime, [] { return framework::app_data_dir(running_app->config().identifier); }));
+        runtime, [] { return framework::app_data_dir(running_app->identity().identifier); }));
     auto updater_bridge = std::make_unique<updater::UpdaterBridge>(
         runtime, updater::configured_updater_settings(std::string(kHostVersion)), emit_from_anywhere,
         services->installer, restart_from);
@@ -154,10 +155,10 @@ void run() {
     builder.bridge(std::make_unique<bridges::ProcessBridge>(restart_installed));
     // The framework's own bridges: paths, application information, windows,
     // web views, the event channel, resource handles.
-    builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->config().identifier; }));
+    builder.bridge(std::make_unique<bridges::PathBridge>([] { return running_app->identity().identifier; }));
     builder.bridge(std::make_unique<bridges::AppBridge>([] {
-        const auto& c = running_app->config();
-        return bridges::AppInfo{c.product_name, c.version_text, c.identifier};
+        const auto& identity = running_app->identity();
+        return bridges::AppInfo{identity.product_name, identity.version_text, identity.identifier};
     }));
     builder.bridge(std::make_unique<bridges::WindowBridge>());
     builder.bridge(std::make_unique<bridges::WebviewBridge>());

@@ -11,10 +11,11 @@ TEST(HostConfig, IdentityAndMainWindow) {
     ASSERT_EQ(c->windows.size(), 1u);
     const auto& w = c->windows[0];
     EXPECT_EQ(w.label, "main");
-    EXPECT_EQ(w.page, "index.html");
+    EXPECT_EQ(w.url, "index.html");
     EXPECT_EQ(w.title, "Pelzo");
-    EXPECT_EQ(w.width, 1200);
-    EXPECT_EQ(w.height, 800);
+    ASSERT_TRUE(w.size);
+    EXPECT_EQ(w.size->width, 1200);
+    EXPECT_EQ(w.size->height, 800);
     EXPECT_TRUE(w.maximized);
     EXPECT_EQ(c->updater.endpoints.size(), 1u);
     EXPECT_EQ(c->updater.windows_install_mode, "passive");

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "framework/args.hpp"
+#include "support/answer.hpp"
 
 using namespace caisse;
 using namespace std::chrono_literals;
@@ -14,21 +15,11 @@ namespace asio = boost::asio;
 
 namespace {
 
-struct Answer {
-    std::promise<std::pair<bool, Json>> promise;
-    std::future<std::pair<bool, Json>> future = promise.get_future();
-};
+using Answer = test_support::AnswerCapture;
 
-framework::CommandCall make_call(std::string name, Json args, std::shared_ptr<Answer> answer,
+framework::CommandCall make_call(std::string name, Json args, const std::shared_ptr<Answer>& answer,
                                  std::string label = "main") {
-    return framework::CommandCall{std::move(name), std::move(args), std::move(label),
-                                  framework::Responder(
-                                      [answer](Json v) {
-                                          answer->promise.set_value({true, std::move(v)});
-                                      },
-                                      [answer](std::string e) {
-                                          answer->promise.set_value({false, Json(e)});
-                                      })};
+    return framework::CommandCall{std::move(name), std::move(args), std::move(label), answer->respond};
 }
 
 }  // namespace
@@ -104,10 +95,10 @@ TEST(Dispatcher, TasksRunOnTheRuntimeAndDoNotDelayInlineCommands) {
     ASSERT_TRUE(d.invoke_handler(status));
     // The inline answer is there as soon as invoke_handler returns.
     ASSERT_EQ(quick->future.wait_for(0s), std::future_status::ready);
-    EXPECT_EQ(quick->future.get().second, (Json{{"called", "lan_display_status"}, {"by", "customer-display"}}));
+    EXPECT_EQ(quick->future.get().value, (Json{{"called", "lan_display_status"}, {"by", "customer-display"}}));
     EXPECT_EQ(slow->future.wait_for(50ms), std::future_status::timeout);
     release.set_value();
-    EXPECT_TRUE(slow->future.get().first);
+    EXPECT_TRUE(slow->future.get().ok);
 }
 
 TEST(Dispatcher, AFailingTaskAnswersItsErrorString) {

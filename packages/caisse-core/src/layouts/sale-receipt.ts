@@ -2,7 +2,7 @@ import { lineDisplayName } from "../sales/line-name";
 import { printableText } from "../text/printable";
 import { ReceiptRowBuilder } from "../receipt/builder";
 import { formatReceiptMoney, type ReceiptContext } from "../receipt/context";
-import { GIFT_CARD_COPY, RECEIPT_LABELS } from "../receipt/labels";
+import { GIFT_CARD_COPY, RECEIPT_LABELS, type GiftCardCopy, type ReceiptLabels } from "../receipt/labels";
 import {
   adjustmentLabel,
   conditionLabel,
@@ -11,6 +11,7 @@ import {
   mergePackComponents,
   priceRuleLines,
   type PricedLine,
+  type ReceiptItem,
   type TicketAdjustment,
 } from "../receipt/line-texts";
 import type { PaperGeometry } from "../receipt/paper";
@@ -21,6 +22,7 @@ import { centreText, labelAmountLine, padLeft, padRight, widestText, wrapText } 
 import { printedNumber } from "../receipt/training";
 import { vatLetters, vatSummaryWithStoredValue, type VatBreakdownLine } from "../receipt/vat-summary";
 import { codePointLength } from "../text/codepoints";
+import type { VatBreakdown } from "../vat/breakdown";
 
 export interface ReceiptLine extends PricedLine {
   product_name: string;
@@ -87,45 +89,128 @@ function totalRows(b: ReceiptRowBuilder, label: string, amount: string): void {
   } else b.text(labelAmountLine(label, amount, b.columns), "bold");
 }
 
-export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry): ReceiptRow[] {
-  const { ctx } = doc;
-  const n = paper.columns;
-  const b = new ReceiptRowBuilder(ctx, n);
-  const L = RECEIPT_LABELS[ctx.locale];
-  const G = GIFT_CARD_COPY[ctx.locale];
-  const t = printableText;
-  const money = (cents: number): string => printableText(formatReceiptMoney(ctx, cents));
-  const indented = (text: string): string => "  " + padRight(text, n - 2);
+type SaleItem = ReceiptItem<ReceiptLine, ReceiptPack>;
 
-  b.trainingBand();
+const itemTotal = (item: SaleItem): number =>
+  item.kind === "line" ? lineTotal(item.line) : item.lines.reduce((sum, line) => sum + lineTotal(line), 0);
 
-  const giftCards = doc.lines.filter((l) => l.stored_value === true).reduce((s, l) => s + lineTotal(l), 0);
-  const summary = vatSummaryWithStoredValue(
-    doc.vat_breakdown,
-    { ht_cents: doc.total_ht_cents, vat_cents: doc.total_vat_cents },
-    giftCards,
-  );
-  const block = legalBlock(ctx, doc.legal, summary.has_margin, "receipt", summary.exempt_rows[0]?.treatment ?? "standard");
-  const mentions = summary.has_stored_value ? [...block.mentions, G.vatMention] : block.mentions;
+/** What every row group of one receipt reads: the builder, the texts and the money format. */
+interface SaleLayout {
+  builder: ReceiptRowBuilder;
+  ctx: ReceiptContext;
+  columns: number;
+  labels: ReceiptLabels;
+  giftCardCopy: GiftCardCopy;
+  money: (cents: number) => string;
+  /** A continuation row: two spaces in, padded to the paper's width. */
+  indented: (text: string) => string;
+}
 
-  shopHeaderRows(b, doc.has_logo, block.header, doc.legal, doc.phone);
+/** The item column's geometry: amounts right-aligned on one width, names wrapped beside them. */
+interface ItemColumns {
+  amountWidth: number;
+  nameWidth: number;
+  letterOf: (line: ReceiptLine) => string;
+}
 
-  b.thinRule();
-  b.pair(t(L.date), doc.occurred_at_label);
-  b.pair(t(L.receiptNumber), printedNumber(ctx, doc.receipt_number));
+/** Date, receipt number, seller and the exchanged receipt, between thin rules. */
+function ticketIdentityRows(layout: SaleLayout, doc: SaleReceiptDocument): void {
+  const { builder, ctx, labels } = layout;
+  builder.thinRule();
+  builder.pair(printableText(labels.date), doc.occurred_at_label);
+  builder.pair(printableText(labels.receiptNumber), printedNumber(ctx, doc.receipt_number));
   const seller = doc.legal?.operator_first_name?.trim();
-  if (seller) b.pair(t(L.seller), seller);
+  if (seller) builder.pair(printableText(labels.seller), seller);
   if (doc.exchange_refund_receipt_number) {
-    b.pair(t(L.exchangeReturn), printedNumber(ctx, doc.exchange_refund_receipt_number));
+    builder.pair(printableText(labels.exchangeReturn), printedNumber(ctx, doc.exchange_refund_receipt_number));
   }
-  b.thinRule();
+  builder.thinRule();
+}
 
-  if (doc.copy_mention) {
-    b.text(centreText(doc.copy_mention.head, n), "bold");
-    for (const line of wrapText(doc.copy_mention.tail, n)) b.centred(line);
-    b.thinRule();
+/** A duplicate's mention: its head in bold, its explanation wrapped and centred. */
+function copyMentionRows(layout: SaleLayout, mention: { head: string; tail: string }): void {
+  const { builder, columns } = layout;
+  builder.text(centreText(mention.head, columns), "bold");
+  for (const line of wrapText(mention.tail, columns)) builder.centred(line);
+  builder.thinRule();
+}
+
+const ecoText = (layout: SaleLayout, cents: number): string =>
+  `${printableText(layout.labels.ecoPart)} ${layout.money(cents)}`;
+const identifiersText = (layout: SaleLayout, identifiers: readonly string[]): string =>
+  `${printableText(layout.labels.identifiers)} ${identifiers.join(" ")}`;
+
+/** One sold line: name, letter and amount, then its details indented below. */
+function lineItemRows(layout: SaleLayout, item: ItemColumns, line: ReceiptLine): void {
+  const { builder, ctx, columns, money, indented } = layout;
+  const { amountWidth, nameWidth } = item;
+  const name = printableText(line.stored_value === true ? layout.giftCardCopy.lineLabel : lineDisplayName(line));
+  const [first = "", ...rest] = wrapText(name, nameWidth);
+  builder.text(`${padRight(first, nameWidth)} ${item.letterOf(line)}  ${padLeft(money(lineTotal(line)), amountWidth)}`);
+  for (const piece of rest) builder.text(indented(piece));
+  const condition = conditionLabel(ctx, line.condition);
+  if (condition) builder.text(indented(printableText(condition)));
+  for (const rule of priceRuleLines(ctx, line, { width: "short" })) {
+    for (const piece of wrapText(printableText(rule), columns - 2)) builder.text(indented(piece));
   }
+  if (line.quantity !== 1) builder.text(indented(`${line.quantity} x ${money(line.unit_ttc_cents)}`));
+  if ((line.line_discount_cents ?? 0) > 0) {
+    builder.pair("  " + printableText(lineDiscountLabel(ctx, line)), "-" + money(line.line_discount_cents ?? 0));
+  }
+  if ((line.eco_part_ttc_cents ?? 0) > 0) builder.text(indented(ecoText(layout, line.eco_part_ttc_cents ?? 0)));
+  if (line.unit_identifiers && line.unit_identifiers.length > 0) {
+    for (const piece of wrapText(identifiersText(layout, line.unit_identifiers), columns - 2)) {
+      builder.text(indented(piece));
+    }
+  }
+}
 
+/** A pack: its name and total, then each component one step deeper, then the pack's discount. */
+function packItemRows(layout: SaleLayout, item: ItemColumns, pack: ReceiptPack, lines: readonly ReceiptLine[]): void {
+  const { builder, ctx, columns, money, indented } = layout;
+  const { amountWidth, nameWidth } = item;
+  const total = lines.reduce((sum, line) => sum + lineTotal(line), 0);
+  const [first = "", ...rest] = wrapText(printableText(pack.name), nameWidth);
+  builder.text(`${padRight(first, nameWidth)}    ${padLeft(money(total), amountWidth)}`);
+  for (const piece of rest) builder.text(indented(piece));
+  // A fraction of a cent is rounded by the money formatting.
+  if (pack.quantity !== 1 && pack.quantity !== 0) {
+    builder.text(indented(`${pack.quantity} x ${money(total / pack.quantity)}`));
+  }
+  const deeper = (text: string): string => "    " + padRight(text, columns - 4);
+  for (const component of mergePackComponents(lines)) {
+    const componentName = printableText(`${component.quantity} × ${lineDisplayName(component)}`);
+    const [head = "", ...tail] = wrapText(componentName, nameWidth - 2);
+    builder.text(`  ${padRight(head, nameWidth - 2)} ${item.letterOf(component)}`);
+    for (const piece of tail) builder.text(deeper(piece));
+    const condition = conditionLabel(ctx, component.condition);
+    if (condition) builder.text(deeper(printableText(condition)));
+    if ((component.eco_part_ttc_cents ?? 0) > 0) {
+      builder.text(deeper(ecoText(layout, component.eco_part_ttc_cents ?? 0)));
+    }
+    if (component.unit_identifiers && component.unit_identifiers.length > 0) {
+      for (const piece of wrapText(identifiersText(layout, component.unit_identifiers), columns - 4)) {
+        builder.text(deeper(piece));
+      }
+    }
+  }
+  const packDiscount = lineDiscountTotal(lines);
+  if (packDiscount > 0) {
+    const label = lineDiscountLabel(ctx, {
+      line_discount_input_percent: pack.line_discount_input_percent,
+      line_discount_input_cents: pack.line_discount_input_cents,
+      line_discount_cents: packDiscount,
+    });
+    builder.pair("  " + printableText(label), "-" + money(packDiscount));
+  }
+}
+
+/**
+ * The sold items. Amounts share one right-aligned width (at least nine, wide
+ * enough for the total too); the name column takes what is left beside the
+ * VAT letter.
+ */
+function itemRows(layout: SaleLayout, doc: SaleReceiptDocument, summary: VatBreakdown): void {
   const letters = vatLetters(summary.rows);
   const noLetters = summary.exempt_rows.length > 0;
   const letterOf = (line: ReceiptLine): string => {
@@ -133,103 +218,97 @@ export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry):
     return letters.get(line.vat_rate) ?? " ";
   };
   const items = groupPacks(doc.lines, doc.packs ?? [], { lineKey: (l) => l.pack_key, packKey: (p) => p.key });
-  const itemTotal = (item: (typeof items)[number]): number =>
-    item.kind === "line" ? lineTotal(item.line) : item.lines.reduce((s, l) => s + lineTotal(l), 0);
-  const A = widestText([...items.map((i) => money(itemTotal(i))), money(doc.total_ttc_cents)], 9);
-  const W = n - A - 4;
-
-  const ecoText = (cents: number): string => `${t(L.ecoPart)} ${money(cents)}`;
-  const identifiersText = (ids: readonly string[]): string => `${t(L.identifiers)} ${ids.join(" ")}`;
-
+  const amountWidth = widestText(
+    [...items.map((item) => layout.money(itemTotal(item))), layout.money(doc.total_ttc_cents)],
+    9,
+  );
+  const columns: ItemColumns = { amountWidth, nameWidth: layout.columns - amountWidth - 4, letterOf };
   for (const item of items) {
-    if (item.kind === "line") {
-      const line = item.line;
-      const name = t(line.stored_value === true ? G.lineLabel : lineDisplayName(line));
-      const [first = "", ...rest] = wrapText(name, W);
-      b.text(`${padRight(first, W)} ${letterOf(line)}  ${padLeft(money(lineTotal(line)), A)}`);
-      for (const piece of rest) b.text(indented(piece));
-      const condition = conditionLabel(ctx, line.condition);
-      if (condition) b.text(indented(t(condition)));
-      for (const rule of priceRuleLines(ctx, line, { width: "short" })) {
-        for (const piece of wrapText(t(rule), n - 2)) b.text(indented(piece));
-      }
-      if (line.quantity !== 1) b.text(indented(`${line.quantity} x ${money(line.unit_ttc_cents)}`));
-      if ((line.line_discount_cents ?? 0) > 0) {
-        b.pair("  " + t(lineDiscountLabel(ctx, line)), "-" + money(line.line_discount_cents ?? 0));
-      }
-      if ((line.eco_part_ttc_cents ?? 0) > 0) b.text(indented(ecoText(line.eco_part_ttc_cents ?? 0)));
-      if (line.unit_identifiers && line.unit_identifiers.length > 0) {
-        for (const piece of wrapText(identifiersText(line.unit_identifiers), n - 2)) b.text(indented(piece));
-      }
-      continue;
-    }
-
-    const { pack, lines } = item;
-    const total = itemTotal(item);
-    const [first = "", ...rest] = wrapText(t(pack.name), W);
-    b.text(`${padRight(first, W)}    ${padLeft(money(total), A)}`);
-    for (const piece of rest) b.text(indented(piece));
-    // A fraction of a cent is rounded by the money formatting.
-    if (pack.quantity !== 1 && pack.quantity !== 0) b.text(indented(`${pack.quantity} x ${money(total / pack.quantity)}`));
-    for (const component of mergePackComponents(lines)) {
-      const [head = "", ...tail] = wrapText(t(`${component.quantity} × ${lineDisplayName(component)}`), W - 2);
-      b.text(`  ${padRight(head, W - 2)} ${letterOf(component)}`);
-      const deeper = (text: string): string => "    " + padRight(text, n - 4);
-      for (const piece of tail) b.text(deeper(piece));
-      const condition = conditionLabel(ctx, component.condition);
-      if (condition) b.text(deeper(t(condition)));
-      if ((component.eco_part_ttc_cents ?? 0) > 0) b.text(deeper(ecoText(component.eco_part_ttc_cents ?? 0)));
-      if (component.unit_identifiers && component.unit_identifiers.length > 0) {
-        for (const piece of wrapText(identifiersText(component.unit_identifiers), n - 4)) b.text(deeper(piece));
-      }
-    }
-    const packDiscount = lineDiscountTotal(lines);
-    if (packDiscount > 0) {
-      const label = lineDiscountLabel(ctx, {
-        line_discount_input_percent: pack.line_discount_input_percent,
-        line_discount_input_cents: pack.line_discount_input_cents,
-        line_discount_cents: packDiscount,
-      });
-      b.pair("  " + t(label), "-" + money(packDiscount));
-    }
+    if (item.kind === "line") lineItemRows(layout, columns, item.line);
+    else packItemRows(layout, columns, item.pack, item.lines);
   }
+}
 
-  b.trainingBand();
-  b.thinRule();
-
-  b.pair(t(L.articleCount), String(doc.lines.reduce((s, l) => s + l.quantity, 0)));
-
+/** Article count, the total before discounts and every discount taken off it. */
+function discountRows(layout: SaleLayout, doc: SaleReceiptDocument): void {
+  const { builder, ctx, labels, money } = layout;
+  builder.pair(printableText(labels.articleCount), String(doc.lines.reduce((sum, line) => sum + line.quantity, 0)));
   if (typeof doc.gross_ttc_cents === "number" && doc.gross_ttc_cents !== doc.total_ttc_cents) {
-    b.pair(t(L.totalBeforeDiscount), money(doc.gross_ttc_cents));
+    builder.pair(printableText(labels.totalBeforeDiscount), money(doc.gross_ttc_cents));
   }
   const lineDiscounts = lineDiscountTotal(doc.lines);
-  if (lineDiscounts > 0) b.pair(t(L.lineDiscounts), "-" + money(lineDiscounts));
+  if (lineDiscounts > 0) builder.pair(printableText(labels.lineDiscounts), "-" + money(lineDiscounts));
   for (const adjustment of doc.adjustments ?? []) {
-    b.pair(t(adjustmentLabel(ctx, adjustment)), "-" + money(adjustment.amount_cents));
+    builder.pair(printableText(adjustmentLabel(ctx, adjustment)), "-" + money(adjustment.amount_cents));
   }
+}
 
-  b.thickRule();
-  totalRows(b, t(L.total), money(doc.total_ttc_cents));
-  b.thickRule();
-
+/** Each payment with its detail, then the change given back. */
+function paymentRows(layout: SaleLayout, doc: SaleReceiptDocument): void {
+  const { builder, labels, money, indented } = layout;
   for (const payment of doc.payments) {
-    b.pair(payment.label, money(payment.tendered_cents));
-    if (payment.detail) b.text(indented(t(payment.detail)));
+    builder.pair(payment.label, money(payment.tendered_cents));
+    if (payment.detail) builder.text(indented(printableText(payment.detail)));
   }
-  if (doc.change_cents > 0) b.pair(t(L.change), money(doc.change_cents));
+  if (doc.change_cents > 0) builder.pair(printableText(labels.change), money(doc.change_cents));
+}
 
-  if (doc.booking_collection) {
-    const { paid_cents, rest_cents } = doc.booking_collection;
-    const text = `${t(L.bookingPaid)} ${money(paid_cents)} · ${t(L.bookingRest)} ${money(rest_cents)}`;
-    if (codePointLength(text) <= n) b.centred(text);
-    else {
-      b.pair(t(L.bookingPaid), money(paid_cents));
-      b.pair(t(L.bookingRest), money(rest_cents));
-    }
+/** A booking collected: paid and rest on one centred row, or two rows when it does not fit. */
+function bookingCollectionRows(layout: SaleLayout, collection: { paid_cents: number; rest_cents: number }): void {
+  const { builder, columns, labels, money } = layout;
+  const paid = printableText(labels.bookingPaid);
+  const rest = printableText(labels.bookingRest);
+  const text = `${paid} ${money(collection.paid_cents)} · ${rest} ${money(collection.rest_cents)}`;
+  if (codePointLength(text) <= columns) builder.centred(text);
+  else {
+    builder.pair(paid, money(collection.paid_cents));
+    builder.pair(rest, money(collection.rest_cents));
   }
+}
 
-  vatTableRows(b, summary, doc.total_ttc_cents);
-  receiptBarcodeRow(b, doc);
-  footerRows(b, mentions);
-  return b.rows;
+export function saleReceiptRows(doc: SaleReceiptDocument, paper: PaperGeometry): ReceiptRow[] {
+  const { ctx } = doc;
+  const columns = paper.columns;
+  const builder = new ReceiptRowBuilder(ctx, columns);
+  const layout: SaleLayout = {
+    builder,
+    ctx,
+    columns,
+    labels: RECEIPT_LABELS[ctx.locale],
+    giftCardCopy: GIFT_CARD_COPY[ctx.locale],
+    money: (cents) => printableText(formatReceiptMoney(ctx, cents)),
+    indented: (text) => "  " + padRight(text, columns - 2),
+  };
+
+  builder.trainingBand();
+
+  const giftCards = doc.lines.filter((l) => l.stored_value === true).reduce((sum, l) => sum + lineTotal(l), 0);
+  const summary = vatSummaryWithStoredValue(
+    doc.vat_breakdown,
+    { ht_cents: doc.total_ht_cents, vat_cents: doc.total_vat_cents },
+    giftCards,
+  );
+  const block = legalBlock(ctx, doc.legal, summary.has_margin, "receipt", summary.exempt_rows[0]?.treatment ?? "standard");
+  const mentions = summary.has_stored_value ? [...block.mentions, layout.giftCardCopy.vatMention] : block.mentions;
+
+  shopHeaderRows(builder, doc.has_logo, block.header, doc.legal, doc.phone);
+  ticketIdentityRows(layout, doc);
+  if (doc.copy_mention) copyMentionRows(layout, doc.copy_mention);
+  itemRows(layout, doc, summary);
+
+  builder.trainingBand();
+  builder.thinRule();
+  discountRows(layout, doc);
+
+  builder.thickRule();
+  totalRows(builder, printableText(layout.labels.total), layout.money(doc.total_ttc_cents));
+  builder.thickRule();
+
+  paymentRows(layout, doc);
+  if (doc.booking_collection) bookingCollectionRows(layout, doc.booking_collection);
+
+  vatTableRows(builder, summary, doc.total_ttc_cents);
+  receiptBarcodeRow(builder, doc);
+  footerRows(builder, mentions);
+  return builder.rows;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bridges/support.hpp"
 #include "framework/args.hpp"
 
 namespace caisse::bridges {
@@ -49,36 +50,60 @@ bool valid_event_name(const std::string& event) {
     });
 }
 
+namespace {
+
+struct EventCall {
+    framework::BridgeCall& call;
+    framework::ArgReader args;
+    ListenerRegistry& registry;
+};
+
+// Every operation names its event first.
+using OnEvent = void (*)(EventCall&, const std::string& event);
+std::function<void(EventCall&)> on_event(OnEvent run) {
+    return [run](EventCall& c) {
+        auto event = c.args.string("event");
+        if (!event) return c.call.respond.reject(event.error());
+        if (!valid_event_name(*event))
+            return c.call.respond.reject(c.args.error("event", "letters, digits, -, /, : and _ only"));
+        run(c, *event);
+    };
+}
+
+Json payload_of(const EventCall& c) {
+    const Json* payload = c.args.find("payload");
+    return payload ? *payload : Json(nullptr);
+}
+
+const OperationTable<EventCall> kOperations = {
+    {"listen", on_event([](EventCall& c, const std::string& event) {
+         c.call.respond.resolve(c.registry.add(c.call.window_label, event));
+     })},
+    {"unlisten", on_event([](EventCall& c, const std::string& event) {
+         auto id = c.args.integer("eventId");
+         if (!id) return c.call.respond.reject(id.error());
+         c.registry.remove(c.call.window_label, event, *id);
+         c.call.respond.resolve(nullptr);
+     })},
+    {"emit", on_event([](EventCall& c, const std::string& event) {
+         c.call.windows->emit("", event, payload_of(c));
+         c.call.respond.resolve(nullptr);
+     })},
+    {"emit_to", on_event([](EventCall& c, const std::string& event) {
+         const Json body = payload_of(c);
+         auto target = c.args.string("target");
+         if (!target) return c.call.respond.reject(target.error());
+         if (target->empty()) return c.call.respond.reject(c.args.error("target", "a window label is needed"));
+         c.call.windows->emit(*target, event, body);
+         c.call.respond.resolve(nullptr);
+     })},
+};
+
+}  // namespace
+
 void EventBridge::handle(framework::BridgeCall call) {
-    const std::string command = "event." + call.operation;
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
-    if (op != "emit_to" && op != "emit" && op != "listen" && op != "unlisten")
-        return call.respond.reject("unknown operation " + command);
-
-    auto event = args.string("event");
-    if (!event) return call.respond.reject(event.error());
-    if (!valid_event_name(*event))
-        return call.respond.reject(args.error("event", "letters, digits, -, /, : and _ only"));
-
-    if (op == "listen") return call.respond.resolve(registry_->add(call.window_label, *event));
-    if (op == "unlisten") {
-        auto id = args.integer("eventId");
-        if (!id) return call.respond.reject(id.error());
-        registry_->remove(call.window_label, *event, *id);
-        return call.respond.resolve(nullptr);
-    }
-    const Json* payload = args.find("payload");
-    const Json body = payload ? *payload : Json(nullptr);
-    if (op == "emit") {
-        call.windows->emit("", *event, body);
-        return call.respond.resolve(nullptr);
-    }
-    auto target = args.string("target");
-    if (!target) return call.respond.reject(target.error());
-    if (target->empty()) return call.respond.reject(args.error("target", "a window label is needed"));
-    call.windows->emit(*target, *event, body);
-    call.respond.resolve(nullptr);
+    EventCall c{call, framework::ArgReader("event." + call.operation, call.args), *registry_};
+    run_operation(kOperations, "event", call.operation, c, call.respond);
 }
 
 void forward_window_event(framework::WindowHost& host, ListenerRegistry& registry, const std::string& label,
@@ -134,7 +159,7 @@ void forward_window_event(framework::WindowHost& host, ListenerRegistry& registr
 }
 
 void forward_window_events(framework::Application& app, const std::string& label, framework::WindowEvent event) {
-    forward_window_event(app, *shared_listeners(), label, event);
+    forward_window_event(app.windows(), *shared_listeners(), label, event);
 }
 
 }  // namespace caisse::bridges

@@ -107,84 +107,109 @@ FsBridge::FsBridge(framework::Runtime& runtime, std::function<PathVars()> vars,
                    std::shared_ptr<ResourceTable> resources)
     : runtime_(runtime), vars_(std::move(vars)), resources_(std::move(resources)) {}
 
-void FsBridge::handle(framework::BridgeCall call) {
-    const std::string command = command_name("fs", call);
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
-    const PathVars vars = vars_();
+namespace {
 
-    if (op == "write") {
-        auto rid = args.integer("rid");
-        if (!rid) return call.respond.reject(rid.error());
-        auto data = args.string("data");
-        if (!data) return call.respond.reject(data.error());
-        auto bytes = base64_decode(*data);
-        if (!bytes) return call.respond.reject(args.error("data", bytes.error()));
-        auto file = resources_->get<OpenFile>(*rid, call.window_label);
-        if (!file) return call.respond.reject("unknown resource id " + std::to_string(*rid));
-        auto job = [file, bytes = std::move(*bytes)]() -> Result<Json> {
-            std::lock_guard lock(file->mutex);
-            if (auto w = write_all(file->fd.get(), bytes); !w) return err(w.error());
-            return Json(bytes.size());
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
+struct FsCall {
+    framework::BridgeCall& call;
+    framework::ArgReader args;
+    framework::Runtime& runtime;
+    const PathVars vars;
+    const std::shared_ptr<ResourceTable>& resources;
 
-    if (op != "exists" && op != "open" && op != "write_file") {
-        return call.respond.reject("unknown operation " + command);
-    }
-    auto raw = args.string("path");
-    if (!raw) return call.respond.reject(raw.error());
-    auto path = check_path(call.scopes, *raw, vars);
-    if (!path) return call.respond.reject(path.error());
+    void reject(std::string error) const { call.respond.reject(std::move(error)); }
+};
 
-    if (op == "exists") {
-        auto job = [p = *path]() -> Result<Json> {
-            std::error_code ec;
-            return Json(fs::exists(p, ec));
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
+// The operations on a path, which must match the call's scopes.
+using OnPath = void (*)(FsCall&, const fs::path& path);
+std::function<void(FsCall&)> on_path(OnPath run) {
+    return [run](FsCall& c) {
+        auto raw = c.args.string("path");
+        if (!raw) return c.reject(raw.error());
+        auto path = check_path(c.call.scopes, *raw, c.vars);
+        if (!path) return c.reject(path.error());
+        run(c, *path);
+    };
+}
 
-    auto options = options_of(args);
-    if (!options) return call.respond.reject(options.error());
-
-    if (op == "open") {
-        if (flag(*options, "read", false)) return call.respond.reject("reading files is not allowed");
-        const bool append = flag(*options, "append", false);
-        if (!append && !flag(*options, "write", false)) {
-            return call.respond.reject(args.error("options", "open needs write or append"));
-        }
-        int flags = O_WRONLY;
-        if (append) flags |= O_APPEND;
-        if (flag(*options, "truncate", false)) flags |= O_TRUNC;
-        if (flag(*options, "create", false)) flags |= O_CREAT;
-        if (flag(*options, "createNew", false)) flags |= O_CREAT | O_EXCL;
-        auto job = [p = *path, flags, vars, table = resources_, owner = call.window_label]() -> Result<Json> {
-            auto fd = open_for_write(p, flags, vars);
-            if (!fd) return err(fd.error());
-            auto file = std::make_shared<OpenFile>(std::move(*fd));
-            return Json(table->add(owner, file));
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
-
-    // write_file
-    auto data = args.string("data");
-    if (!data) return call.respond.reject(data.error());
+void write_to_open_file(FsCall& c) {
+    auto rid = c.args.integer("rid");
+    if (!rid) return c.reject(rid.error());
+    auto data = c.args.string("data");
+    if (!data) return c.reject(data.error());
     auto bytes = base64_decode(*data);
-    if (!bytes) return call.respond.reject(args.error("data", bytes.error()));
+    if (!bytes) return c.reject(c.args.error("data", bytes.error()));
+    auto file = c.resources->get<OpenFile>(*rid, c.call.window_label);
+    if (!file) return c.reject("unknown resource id " + std::to_string(*rid));
+    auto job = [file, bytes = std::move(*bytes)]() -> Result<Json> {
+        std::lock_guard lock(file->mutex);
+        if (auto w = write_all(file->fd.get(), bytes); !w) return err(w.error());
+        return Json(bytes.size());
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void exists(FsCall& c, const fs::path& path) {
+    auto job = [p = path]() -> Result<Json> {
+        std::error_code ec;
+        return Json(fs::exists(p, ec));
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void open_file(FsCall& c, const fs::path& path) {
+    auto options = options_of(c.args);
+    if (!options) return c.reject(options.error());
+    if (flag(*options, "read", false)) return c.reject("reading files is not allowed");
+    const bool append = flag(*options, "append", false);
+    if (!append && !flag(*options, "write", false)) {
+        return c.reject(c.args.error("options", "open needs write or append"));
+    }
+    int flags = O_WRONLY;
+    if (append) flags |= O_APPEND;
+    if (flag(*options, "truncate", false)) flags |= O_TRUNC;
+    if (flag(*options, "create", false)) flags |= O_CREAT;
+    if (flag(*options, "createNew", false)) flags |= O_CREAT | O_EXCL;
+    auto job = [p = path, flags, vars = c.vars, table = c.resources, owner = c.call.window_label]() -> Result<Json> {
+        auto fd = open_for_write(p, flags, vars);
+        if (!fd) return err(fd.error());
+        auto file = std::make_shared<OpenFile>(std::move(*fd));
+        return Json(table->add(owner, file));
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void write_file(FsCall& c, const fs::path& path) {
+    auto options = options_of(c.args);
+    if (!options) return c.reject(options.error());
+    auto data = c.args.string("data");
+    if (!data) return c.reject(data.error());
+    auto bytes = base64_decode(*data);
+    if (!bytes) return c.reject(c.args.error("data", bytes.error()));
     const bool append = flag(*options, "append", false);
     int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
     if (flag(*options, "create", true)) flags |= O_CREAT;
     if (flag(*options, "createNew", false)) flags |= O_CREAT | O_EXCL;
-    auto job = [p = *path, flags, vars, bytes = std::move(*bytes)]() -> Result<Json> {
+    auto job = [p = path, flags, vars = c.vars, bytes = std::move(*bytes)]() -> Result<Json> {
         auto fd = open_for_write(p, flags, vars);
         if (!fd) return err(fd.error());
         if (auto w = write_all(fd->get(), bytes); !w) return err(w.error());
         return Json(nullptr);
     };
-    answer_on_pool(runtime_, call.respond, std::move(job));
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+const OperationTable<FsCall> kOperations = {
+    {"write", write_to_open_file},
+    {"exists", on_path(exists)},
+    {"open", on_path(open_file)},
+    {"write_file", on_path(write_file)},
+};
+
+}  // namespace
+
+void FsBridge::handle(framework::BridgeCall call) {
+    FsCall c{call, framework::ArgReader(command_name("fs", call), call.args), runtime_, vars_(), resources_};
+    run_operation(kOperations, "fs", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

@@ -270,59 +270,86 @@ Json headers_json(const Headers& headers) {
 HttpBridge::HttpBridge(framework::Runtime& runtime, std::shared_ptr<ResourceTable> resources)
     : runtime_(runtime), resources_(std::move(resources)) {}
 
+namespace {
+
+struct HttpCall {
+    framework::BridgeCall& call;
+    framework::Runtime& runtime;
+    const std::shared_ptr<ResourceTable>& resources;
+
+    const std::string& owner() const { return call.window_label; }
+    void reject(std::string error) const { call.respond.reject(std::move(error)); }
+};
+
+// The operations on a request or a body the page holds by its resource id.
+using OnResource = void (*)(HttpCall&, std::int64_t rid, const std::string& unknown);
+std::function<void(HttpCall&)> on_resource(OnResource run) {
+    return [run](HttpCall& c) {
+        framework::ArgReader args(command_name("http", c.call), c.call.args);
+        auto rid = args.integer("rid");
+        if (!rid) return c.reject(rid.error());
+        run(c, *rid, "unknown resource id " + std::to_string(*rid));
+    };
+}
+
+void send(HttpCall& c, std::int64_t rid, const std::string& unknown) {
+    auto request = c.resources->get<Request>(rid, c.owner());
+    if (!request) return c.reject(unknown);
+    if (request->sent.exchange(true)) return c.reject("request already sent");
+    auto job = [request, rid, owner = c.owner(), table = c.resources]() -> Result<Json> {
+        auto response = perform(*request);
+        table->close(rid, owner);
+        if (!response) return err(std::move(response).error());
+        auto body = std::make_shared<Body>(Body{std::move(response->body)});
+        return Json{{"status", response->status},
+                    {"statusText", response->status_text},
+                    {"url", response->url},
+                    {"headers", headers_json(response->headers)},
+                    {"rid", table->add(owner, std::move(body))}};
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void cancel(HttpCall& c, std::int64_t rid, const std::string& unknown) {
+    auto request = c.resources->get<Request>(rid, c.owner());
+    if (!request) return c.reject(unknown);
+    request->cancelled = true;
+    if (!request->sent.load()) c.resources->close(rid, c.owner());
+    c.call.respond.resolve(nullptr);
+}
+
+void read_body(HttpCall& c, std::int64_t rid, const std::string& unknown) {
+    auto body = c.resources->get<Body>(rid, c.owner());
+    if (!body) return c.reject(unknown);
+    c.resources->close(rid, c.owner());
+    auto job = [body]() -> Result<Json> { return Json(base64_encode(body->bytes)); };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void cancel_body(HttpCall& c, std::int64_t rid, const std::string& unknown) {
+    if (!c.resources->get<Body>(rid, c.owner())) return c.reject(unknown);
+    c.resources->close(rid, c.owner());
+    c.call.respond.resolve(nullptr);
+}
+
+const OperationTable<HttpCall> kOperations = {
+    {"fetch",
+     [](HttpCall& c) {
+         auto request = read_request(c.call);
+         if (!request) return c.reject(request.error());
+         c.call.respond.resolve(c.resources->add(c.owner(), std::move(*request)));
+     }},
+    {"send", on_resource(send)},
+    {"cancel", on_resource(cancel)},
+    {"read_body", on_resource(read_body)},
+    {"cancel_body", on_resource(cancel_body)},
+};
+
+}  // namespace
+
 void HttpBridge::handle(framework::BridgeCall call) {
-    const std::string command = command_name("http", call);
-    const std::string& op = call.operation;
-    const std::string& owner = call.window_label;
-
-    if (op == "fetch") {
-        auto request = read_request(call);
-        if (!request) return call.respond.reject(request.error());
-        return call.respond.resolve(resources_->add(owner, std::move(*request)));
-    }
-
-    framework::ArgReader args(command, call.args);
-    auto rid = args.integer("rid");
-    if (!rid) return call.respond.reject(rid.error());
-    const std::string unknown = "unknown resource id " + std::to_string(*rid);
-
-    if (op == "send") {
-        auto request = resources_->get<Request>(*rid, owner);
-        if (!request) return call.respond.reject(unknown);
-        if (request->sent.exchange(true)) return call.respond.reject("request already sent");
-        auto job = [request, rid = *rid, owner, table = resources_]() -> Result<Json> {
-            auto response = perform(*request);
-            table->close(rid, owner);
-            if (!response) return err(std::move(response).error());
-            auto body = std::make_shared<Body>(Body{std::move(response->body)});
-            return Json{{"status", response->status},
-                        {"statusText", response->status_text},
-                        {"url", response->url},
-                        {"headers", headers_json(response->headers)},
-                        {"rid", table->add(owner, std::move(body))}};
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
-    if (op == "cancel") {
-        auto request = resources_->get<Request>(*rid, owner);
-        if (!request) return call.respond.reject(unknown);
-        request->cancelled = true;
-        if (!request->sent.load()) resources_->close(*rid, owner);
-        return call.respond.resolve(nullptr);
-    }
-    if (op == "read_body") {
-        auto body = resources_->get<Body>(*rid, owner);
-        if (!body) return call.respond.reject(unknown);
-        resources_->close(*rid, owner);
-        auto job = [body]() -> Result<Json> { return Json(base64_encode(body->bytes)); };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
-    if (op == "cancel_body") {
-        if (!resources_->get<Body>(*rid, owner)) return call.respond.reject(unknown);
-        resources_->close(*rid, owner);
-        return call.respond.resolve(nullptr);
-    }
-    call.respond.reject("unknown operation " + command);
+    HttpCall c{call, runtime_, resources_};
+    run_operation(kOperations, "http", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

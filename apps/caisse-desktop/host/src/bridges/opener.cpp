@@ -1,6 +1,7 @@
 #include "bridges/opener.hpp"
 
 #include "bridges/shell.hpp"
+#include "bridges/support.hpp"
 #include "framework/args.hpp"
 
 namespace caisse::bridges {
@@ -26,34 +27,57 @@ std::string OpenerBridge::page_script() const {
 )JS";
 }
 
+namespace {
+
+struct OpenerCall {
+    framework::BridgeCall& call;
+    framework::ArgReader args;
+    Launcher& launcher;
+    const std::function<PathVars()>& vars;
+
+    void reject(std::string error) const { call.respond.reject(std::move(error)); }
+};
+
+// The operations on a path, which must match the call's scopes.
+using OnPath = void (*)(OpenerCall&, const std::filesystem::path& path);
+std::function<void(OpenerCall&)> on_path(OnPath run) {
+    return [run](OpenerCall& c) {
+        auto raw = c.args.string("path");
+        if (!raw) return c.reject(raw.error());
+        auto path = check_path(c.call.scopes, *raw, c.vars());
+        if (!path) return c.reject(path.error());
+        run(c, *path);
+    };
+}
+
+const OperationTable<OpenerCall> kOperations = {
+    {"open_url",
+     [](OpenerCall& c) {
+         auto url = c.args.string("url");
+         if (!url) return c.reject(url.error());
+         auto parsed = check_url(c.call.scopes, *url);
+         if (!parsed) return c.reject(parsed.error());
+         if (!is_external_scheme(parsed->scheme) || (parsed->hierarchical && parsed->authority.empty())) {
+             return c.reject("forbidden url: " + *url);
+         }
+         c.launcher.open_uri(parsed->href, c.call.respond);
+     }},
+    {"open_path", on_path([](OpenerCall& c, const std::filesystem::path& path) {
+         c.launcher.open_uri(file_uri(path), c.call.respond);
+     })},
+    {"reveal_item_in_dir",
+     on_path([](OpenerCall& c, const std::filesystem::path& path) { c.launcher.show_item(path, c.call.respond); })},
+};
+
+}  // namespace
+
 void OpenerBridge::handle(framework::BridgeCall call) {
-    const std::string command = "opener." + call.operation;
-    framework::ArgReader args(command, call.args);
-    if (const Json* with = args.find("with"); with && !with->is_null()) {
-        return call.respond.reject(args.error("with", "only the default application can be used"));
+    OpenerCall c{call, framework::ArgReader("opener." + call.operation, call.args), *launcher_, vars_};
+    // Every operation opens with the system's default handler.
+    if (const Json* with = c.args.find("with"); with && !with->is_null()) {
+        return call.respond.reject(c.args.error("with", "only the default application can be used"));
     }
-
-    if (call.operation == "open_url") {
-        auto url = args.string("url");
-        if (!url) return call.respond.reject(url.error());
-        auto parsed = check_url(call.scopes, *url);
-        if (!parsed) return call.respond.reject(parsed.error());
-        if (!is_external_scheme(parsed->scheme) || (parsed->hierarchical && parsed->authority.empty())) {
-            return call.respond.reject("forbidden url: " + *url);
-        }
-        return launcher_->open_uri(parsed->href, call.respond);
-    }
-
-    if (call.operation == "open_path" || call.operation == "reveal_item_in_dir") {
-        auto raw = args.string("path");
-        if (!raw) return call.respond.reject(raw.error());
-        auto path = check_path(call.scopes, *raw, vars_());
-        if (!path) return call.respond.reject(path.error());
-        if (call.operation == "open_path") return launcher_->open_uri(file_uri(*path), call.respond);
-        return launcher_->show_item(*path, call.respond);
-    }
-
-    call.respond.reject("unknown operation " + command);
+    run_operation(kOperations, "opener", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

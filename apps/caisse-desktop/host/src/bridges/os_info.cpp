@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "bridges/support.hpp"
+
 namespace caisse::bridges {
 
 namespace {
@@ -65,19 +67,34 @@ std::string OsInfoBridge::page_script() const {
            "), writable: false, configurable: false });\n";
 }
 
+namespace {
+
+struct OsCall {
+    const OsFacts& facts;
+    const framework::Responder& respond;
+};
+
+// Every operation answers one fact.
+std::function<void(OsCall&)> answer_with(Json (*read)(const OsFacts&)) {
+    return [read](OsCall& c) { c.respond.resolve(read(c.facts)); };
+}
+
+const OperationTable<OsCall> kOperations = {
+    {"arch", answer_with([](const OsFacts& f) { return Json(f.arch); })},
+    {"exe_extension", answer_with([](const OsFacts& f) { return Json(f.exe_extension); })},
+    {"family", answer_with([](const OsFacts& f) { return Json(f.family); })},
+    {"locale", answer_with([](const OsFacts& f) { return f.locale.empty() ? Json(nullptr) : Json(f.locale); })},
+    {"type", answer_with([](const OsFacts& f) { return Json(f.type); })},
+    {"platform", answer_with([](const OsFacts& f) { return Json(f.platform); })},
+    {"version", answer_with([](const OsFacts& f) { return Json(f.version); })},
+    {"eol", answer_with([](const OsFacts& f) { return Json(f.eol); })},
+};
+
+}  // namespace
+
 void OsInfoBridge::handle(framework::BridgeCall call) {
-    const std::string& op = call.operation;
-    if (op == "arch") return call.respond.resolve(facts_.arch);
-    if (op == "exe_extension") return call.respond.resolve(facts_.exe_extension);
-    if (op == "family") return call.respond.resolve(facts_.family);
-    if (op == "locale") {
-        return facts_.locale.empty() ? call.respond.resolve(nullptr) : call.respond.resolve(facts_.locale);
-    }
-    if (op == "type") return call.respond.resolve(facts_.type);
-    if (op == "platform") return call.respond.resolve(facts_.platform);
-    if (op == "version") return call.respond.resolve(facts_.version);
-    if (op == "eol") return call.respond.resolve(facts_.eol);
-    call.respond.reject("unknown operation os." + op);
+    OsCall c{facts_, call.respond};
+    run_operation(kOperations, "os", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

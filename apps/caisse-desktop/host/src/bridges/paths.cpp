@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridges/scope.hpp"
+#include "bridges/support.hpp"
 #include "framework/args.hpp"
 
 namespace caisse::bridges {
@@ -125,51 +126,78 @@ std::optional<std::string> known_directory(std::string_view name, const std::str
     return std::nullopt;
 }
 
+namespace {
+
+struct PathCall {
+    framework::BridgeCall& call;
+    framework::ArgReader args;
+    const std::function<std::string()>& identifier;
+
+    void resolve(Json value) const { call.respond.resolve(std::move(value)); }
+};
+
+// The operations on one path.
+using OnPath = void (*)(PathCall&, const std::string& path);
+std::function<void(PathCall&)> on_path(OnPath run) {
+    return [run](PathCall& c) {
+        auto path = c.args.string("path");
+        if (!path) return c.call.respond.reject(path.error());
+        run(c, *path);
+    };
+}
+
+void resolve_paths(PathCall& c) {
+    auto parts = strings(c.args, "paths");
+    if (!parts) return c.call.respond.reject(parts.error());
+    // From the last absolute part on; the working folder before that.
+    std::vector<std::string> used;
+    for (auto it = parts->rbegin(); it != parts->rend(); ++it) {
+        used.insert(used.begin(), *it);
+        if (!it->empty() && (*it)[0] == '/') break;
+    }
+    if (used.empty() || used.front().empty() || used.front()[0] != '/') {
+        char cwd[4096];
+        used.insert(used.begin(), ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/"));
+    }
+    c.resolve(join(used));
+}
+
+const OperationTable<PathCall> kOperations = {
+    {"join",
+     [](PathCall& c) {
+         auto parts = strings(c.args, "paths");
+         if (!parts) return c.call.respond.reject(parts.error());
+         c.resolve(join(*parts));
+     }},
+    {"resolve", resolve_paths},
+    {"resolve_directory",
+     [](PathCall& c) {
+         auto name = c.args.string("directory");
+         if (!name) return c.call.respond.reject(name.error());
+         auto dir = known_directory(*name, c.identifier());
+         if (!dir) return c.call.respond.reject(c.args.error("directory", "unknown folder " + *name));
+         c.resolve(*dir);
+     }},
+    {"basename", on_path([](PathCall& c, const std::string& path) {
+         std::string b = base_name(path);
+         if (const Json* ext = c.args.find("ext"); ext && ext->is_string()) {
+             const auto& e = ext->get_ref<const std::string&>();
+             if (!e.empty() && b.size() > e.size() && b.compare(b.size() - e.size(), e.size(), e) == 0)
+                 b.resize(b.size() - e.size());
+         }
+         c.resolve(b);
+     })},
+    {"dirname", on_path([](PathCall& c, const std::string& path) { c.resolve(dir_name(path)); })},
+    {"extname", on_path([](PathCall& c, const std::string& path) { c.resolve(ext_name(path)); })},
+    {"is_absolute", on_path([](PathCall& c, const std::string& path) { c.resolve(!path.empty() && path[0] == '/'); })},
+    {"normalize", on_path([](PathCall& c, const std::string& path) { c.resolve(normalize_path(path)); })},
+};
+
+}  // namespace
+
 void PathBridge::handle(framework::BridgeCall call) {
-    const std::string command = "path." + call.operation;
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
-
-    if (op == "join" || op == "resolve") {
-        auto parts = strings(args, "paths");
-        if (!parts) return call.respond.reject(parts.error());
-        if (op == "join") return call.respond.resolve(join(*parts));
-        // From the last absolute part on; the working folder before that.
-        std::vector<std::string> used;
-        for (auto it = parts->rbegin(); it != parts->rend(); ++it) {
-            used.insert(used.begin(), *it);
-            if (!it->empty() && (*it)[0] == '/') break;
-        }
-        if (used.empty() || used.front().empty() || used.front()[0] != '/') {
-            char cwd[4096];
-            used.insert(used.begin(), ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/"));
-        }
-        return call.respond.resolve(join(used));
-    }
-    if (op == "resolve_directory") {
-        auto name = args.string("directory");
-        if (!name) return call.respond.reject(name.error());
-        auto dir = known_directory(*name, identifier_());
-        if (!dir) return call.respond.reject(args.error("directory", "unknown folder " + *name));
-        return call.respond.resolve(*dir);
-    }
-
-    auto path = args.string("path");
-    if (!path) return call.respond.reject(path.error());
-    if (op == "basename") {
-        std::string b = base_name(*path);
-        if (const Json* ext = args.find("ext"); ext && ext->is_string()) {
-            const auto& e = ext->get_ref<const std::string&>();
-            if (!e.empty() && b.size() > e.size() && b.compare(b.size() - e.size(), e.size(), e) == 0)
-                b.resize(b.size() - e.size());
-        }
-        return call.respond.resolve(b);
-    }
-    if (op == "dirname") return call.respond.resolve(dir_name(*path));
-    if (op == "extname") return call.respond.resolve(ext_name(*path));
-    if (op == "is_absolute") return call.respond.resolve(!path->empty() && (*path)[0] == '/');
-    if (op == "normalize") return call.respond.resolve(normalize_path(*path));
-    call.respond.reject("unknown operation " + command);
+    PathCall c{call, framework::ArgReader("path." + call.operation, call.args), identifier_};
+    run_operation(kOperations, "path", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

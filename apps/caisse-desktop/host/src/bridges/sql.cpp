@@ -161,70 +161,100 @@ SqlBridge::SqlBridge(framework::Runtime& runtime, std::function<fs::path()> data
 
 SqlBridge::~SqlBridge() = default;
 
-void SqlBridge::handle(framework::BridgeCall call) {
-    const std::string command = command_name("sql", call);
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
+namespace {
 
-    if (op == "close") {
-        const Json* db = args.find("db");
-        if (db && !db->is_null() && !db->is_string()) return call.respond.reject(args.error("db", "expected a string"));
-        // Connections close on the pool: a statement may still be running.
-        auto job = [mutex = mutex_, open = open_, name = db && db->is_string() ? db->get<std::string>() : std::string(),
-                    all = !db || db->is_null()]() -> Result<Json> {
-            Connections closing;
-            {
-                std::lock_guard lock(*mutex);
-                if (all) {
-                    closing.swap(*open);
-                } else if (auto it = open->find(name); it != open->end()) {
-                    closing.insert(*it);
-                    open->erase(it);
-                }
-            }
-            return Json(!closing.empty());
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
+struct SqlCall {
+    framework::BridgeCall& call;
+    framework::ArgReader args;
+    framework::Runtime& runtime;
+    const std::function<std::filesystem::path()>& data_dir;
+    const std::shared_ptr<std::mutex>& mutex;
+    const std::shared_ptr<Connections>& open;
 
-    auto db = args.string("db");
-    if (!db) return call.respond.reject(db.error());
-    auto file = file_name_of(*db);
-    if (!file) return call.respond.reject(file.error());
+    void reject(std::string error) const { call.respond.reject(std::move(error)); }
+};
 
-    if (op == "load") {
-        auto job = [mutex = mutex_, open = open_, folder = data_dir_(), name = *file, key = *db]() -> Result<Json> {
-            {
-                std::lock_guard lock(*mutex);
-                if (open->count(key)) return Json(key);
-            }
-            auto c = open_database(folder, name);
-            if (!c) return err(c.error());
+void close_databases(SqlCall& c) {
+    const Json* db = c.args.find("db");
+    if (db && !db->is_null() && !db->is_string()) return c.reject(c.args.error("db", "expected a string"));
+    // Connections close on the pool: a statement may still be running.
+    auto job = [mutex = c.mutex, open = c.open, name = db && db->is_string() ? db->get<std::string>() : std::string(),
+                all = !db || db->is_null()]() -> Result<Json> {
+        Connections closing;
+        {
             std::lock_guard lock(*mutex);
-            open->emplace(key, std::move(*c));  // a concurrent load of the same name keeps the first
-            return Json(key);
-        };
-        return answer_on_pool(runtime_, call.respond, std::move(job));
-    }
+            if (all) {
+                closing.swap(*open);
+            } else if (auto it = open->find(name); it != open->end()) {
+                closing.insert(*it);
+                open->erase(it);
+            }
+        }
+        return Json(!closing.empty());
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
 
-    if (op != "execute" && op != "select") return call.respond.reject("unknown operation " + command);
-    auto query = args.string("query");
-    if (!query) return call.respond.reject(query.error());
+// The operations on one database, named "sqlite:<file name>".
+using OnDatabase = void (*)(SqlCall&, const std::string& db, const std::string& file);
+std::function<void(SqlCall&)> on_database(OnDatabase run) {
+    return [run](SqlCall& c) {
+        auto db = c.args.string("db");
+        if (!db) return c.reject(db.error());
+        auto file = file_name_of(*db);
+        if (!file) return c.reject(file.error());
+        run(c, *db, *file);
+    };
+}
+
+void load(SqlCall& c, const std::string& db, const std::string& file) {
+    auto job = [mutex = c.mutex, open = c.open, folder = c.data_dir(), name = file, key = db]() -> Result<Json> {
+        {
+            std::lock_guard lock(*mutex);
+            if (open->count(key)) return Json(key);
+        }
+        auto connection = open_database(folder, name);
+        if (!connection) return err(connection.error());
+        std::lock_guard lock(*mutex);
+        open->emplace(key, std::move(*connection));  // a concurrent load of the same name keeps the first
+        return Json(key);
+    };
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+void run_statement(SqlCall& c, const std::string& db, bool rows) {
+    auto query = c.args.string("query");
+    if (!query) return c.reject(query.error());
     Json values = Json::array();
-    if (const Json* v = args.find("values"); v && !v->is_null()) {
-        if (!v->is_array()) return call.respond.reject(args.error("values", "expected an array"));
+    if (const Json* v = c.args.find("values"); v && !v->is_null()) {
+        if (!v->is_array()) return c.reject(c.args.error("values", "expected an array"));
         values = *v;
     }
-    std::shared_ptr<Connection> c;
+    std::shared_ptr<SqlBridge::Connection> connection;
     {
-        std::lock_guard lock(*mutex_);
-        if (auto it = open_->find(*db); it != open_->end()) c = it->second;
+        std::lock_guard lock(*c.mutex);
+        if (auto it = c.open->find(db); it != c.open->end()) connection = it->second;
     }
-    if (!c) return call.respond.reject("database not loaded: " + *db);
-    auto job = [c, q = std::move(*query), values = std::move(values), rows = op == "select"]() -> Result<Json> {
-        return run(*c, q, values, rows);
+    if (!connection) return c.reject("database not loaded: " + db);
+    auto job = [connection, q = std::move(*query), values = std::move(values), rows]() -> Result<Json> {
+        return run(*connection, q, values, rows);
     };
-    answer_on_pool(runtime_, call.respond, std::move(job));
+    answer_on_pool(c.runtime, c.call.respond, std::move(job));
+}
+
+const OperationTable<SqlCall> kOperations = {
+    {"close", close_databases},
+    {"load", on_database(load)},
+    {"execute",
+     on_database([](SqlCall& c, const std::string& db, const std::string&) { run_statement(c, db, false); })},
+    {"select", on_database([](SqlCall& c, const std::string& db, const std::string&) { run_statement(c, db, true); })},
+};
+
+}  // namespace
+
+void SqlBridge::handle(framework::BridgeCall call) {
+    SqlCall c{call, framework::ArgReader(command_name("sql", call), call.args), runtime_, data_dir_, mutex_, open_};
+    run_operation(kOperations, "sql", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,19 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 // "<bridge>.<operation>", for argument errors.
 inline std::string command_name(std::string_view bridge, const framework::BridgeCall& call) {
     return std::string(bridge) + "." + call.operation;
+}
+
+// A bridge's operations by name; each reads its arguments, runs and answers.
+template <class Call>
+using OperationTable = std::map<std::string_view, std::function<void(Call&)>, std::less<>>;
+
+// Runs the call's operation, or answers that the bridge has none by that name.
+template <class Call>
+void run_operation(const OperationTable<Call>& table, std::string_view bridge, const std::string& operation, Call& call,
+                   const framework::Responder& respond) {
+    auto it = table.find(operation);
+    if (it == table.end()) return respond.reject("unknown operation " + std::string(bridge) + "." + operation);
+    it->second(call);
 }
 
 // Runs `job` (returning Result<Json>) on the runtime's blocking pool and

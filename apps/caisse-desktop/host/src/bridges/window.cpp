@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bridges/support.hpp"
 #include "framework/args.hpp"
 
 namespace caisse::bridges {
@@ -106,140 +107,189 @@ bool valid_label(const std::string& label) {
     });
 }
 
+namespace {
+
+// One window or web-view call as its operation sees it.
+struct WindowCall {
+    framework::BridgeCall& call;
+    WindowHost& host;
+    framework::ArgReader args;
+
+    void resolve(Json value) const { call.respond.resolve(std::move(value)); }
+    void reject(std::string error) const { call.respond.reject(std::move(error)); }
+};
+
+Json nullable(const std::optional<framework::MonitorInfo>& m) { return m ? monitor_json(*m) : Json(nullptr); }
+
+// An operation on the window named by `label` (the caller's own when absent).
+using OnLabel = std::function<void(WindowCall&, const std::string& label)>;
+std::function<void(WindowCall&)> on_label(OnLabel run) {
+    return [run = std::move(run)](WindowCall& c) {
+        auto label = target_label(c.args, c.call);
+        if (!label) return c.reject(label.error());
+        run(c, *label);
+    };
+}
+
+// A window action that answers nothing, or its failure.
+std::function<void(WindowCall&)> action(Result<void> (WindowHost::*act)(const std::string&)) {
+    return on_label([act](WindowCall& c, const std::string& label) { answer(c.call, (c.host.*act)(label)); });
+}
+
+// A query answered from the window's facts.
+using FromFacts = std::function<Json(const Json& facts)>;
+std::function<void(WindowCall&)> fact(FromFacts read) {
+    return on_label([read = std::move(read)](WindowCall& c, const std::string& label) {
+        auto facts = c.host.window_facts(label);
+        if (!facts) return c.reject(facts.error());
+        c.resolve(read(*facts));
+    });
+}
+
+std::function<void(WindowCall&)> flag(const char* key, bool fallback) {
+    return fact([key, fallback](const Json& f) { return Json(f.value(key, fallback)); });
+}
+
+const Json kOrigin = Json{{"x", 0}, {"y", 0}};
+const Json kNoSize = Json{{"width", 0}, {"height", 0}};
+
+void set_geometry(WindowCall& c, const std::string& label, bool position) {
+    auto pair = logical_pair(c.host, label, c.args, position ? "x" : "width", position ? "y" : "height");
+    if (!pair) return c.reject(pair.error());
+    if (position) return answer(c.call, c.host.set_position(label, {pair->first, pair->second}));
+    answer(c.call, c.host.set_size(label, {pair->first, pair->second}));
+}
+
+const OperationTable<WindowCall>& window_operations() {
+    static const OperationTable<WindowCall> table = {
+        {"get_all_windows", [](WindowCall& c) { c.resolve(c.host.window_labels()); }},
+        {"available_monitors",
+         [](WindowCall& c) {
+             Json out = Json::array();
+             for (const auto& m : c.host.monitors()) out.push_back(monitor_json(m));
+             c.resolve(out);
+         }},
+        {"primary_monitor", [](WindowCall& c) { c.resolve(nullable(c.host.primary_monitor())); }},
+        {"monitor_from_point",
+         [](WindowCall& c) {
+             auto x = c.args.integer("x");
+             if (!x) return c.reject(x.error());
+             auto y = c.args.integer("y");
+             if (!y) return c.reject(y.error());
+             c.resolve(nullable(monitor_at(c.host.monitors(), static_cast<int>(*x), static_cast<int>(*y))));
+         }},
+        {"cursor_position",
+         [](WindowCall& c) {
+             auto p = c.host.cursor_position();
+             c.resolve(p ? Json{{"x", p->x}, {"y", p->y}} : Json(nullptr));
+         }},
+        {"theme", [](WindowCall& c) { c.resolve(theme()); }},
+        // Mobile systems only.
+        {"activity_name", [](WindowCall& c) { c.resolve(nullptr); }},
+        {"scene_identifier", [](WindowCall& c) { c.resolve(nullptr); }},
+        {"current_monitor", on_label([](WindowCall& c, const std::string& label) {
+             if (!c.host.has_window(label)) return c.reject("window not found: " + label);
+             c.resolve(nullable(c.host.current_monitor(label)));
+         })},
+        {"close", action(&WindowHost::close_window)},
+        {"destroy", action(&WindowHost::destroy_window)},
+        {"set_focus", action(&WindowHost::focus_window)},
+        {"show", action(&WindowHost::show_window)},
+        {"set_position", on_label([](WindowCall& c, const std::string& label) { set_geometry(c, label, true); })},
+        {"set_size", on_label([](WindowCall& c, const std::string& label) { set_geometry(c, label, false); })},
+        {"inner_position", fact([](const Json& f) { return f.value("innerPosition", kOrigin); })},
+        {"inner_size", fact([](const Json& f) { return f.value("innerSize", kNoSize); })},
+        // Outer geometry includes the window manager's frame; without one it is the inner one.
+        {"outer_position",
+         fact([](const Json& f) { return f.value("outerPosition", f.value("innerPosition", kOrigin)); })},
+        {"outer_size", fact([](const Json& f) { return f.value("outerSize", f.value("innerSize", kNoSize)); })},
+        {"scale_factor", fact([](const Json& f) { return Json(f.value("scaleFactor", 1.0)); })},
+        {"title", fact([](const Json& f) { return Json(f.value("title", std::string())); })},
+        {"is_always_on_top", flag("alwaysOnTop", false)},
+        {"is_closable", flag("closable", true)},
+        {"is_decorated", flag("decorated", true)},
+        {"is_enabled", flag("enabled", true)},
+        {"is_focused", flag("focused", false)},
+        {"is_fullscreen", flag("fullscreen", false)},
+        {"is_maximizable", flag("maximizable", true)},
+        {"is_maximized", flag("maximized", false)},
+        {"is_minimizable", flag("minimizable", true)},
+        {"is_minimized", flag("minimized", false)},
+        {"is_resizable", flag("resizable", true)},
+        {"is_visible", flag("visible", false)},
+    };
+    return table;
+}
+
+void create_webview(WindowCall& c) {
+    const framework::ArgReader& args = c.args;
+    framework::WebviewWindowOptions o;
+    auto label = args.string("label");
+    if (!label) return c.reject(label.error());
+    if (!valid_label(*label)) return c.reject(args.error("label", "letters, digits, -, /, : and _ only"));
+    auto url = args.string("url");
+    if (!url) return c.reject(url.error());
+    if (!local_page(*url)) return c.reject(args.error("url", "only the interface's own pages"));
+    o.label = *label;
+    o.url = *url;
+    if (const Json* t = args.find("title"); t && t->is_string()) o.title = t->get<std::string>();
+    auto x = args.optional_integer("x"), y = args.optional_integer("y");
+    auto w = args.optional_integer("width"), h = args.optional_integer("height");
+    for (const auto* r : {&x, &y, &w, &h})
+        if (!*r) return c.reject(r->error());
+    if (x->has_value() != y->has_value()) return c.reject(args.error("x", "x and y go together"));
+    if (w->has_value() != h->has_value()) return c.reject(args.error("width", "width and height go together"));
+    if (x->has_value()) o.position = framework::Point{static_cast<int>(**x), static_cast<int>(**y)};
+    if (w->has_value()) {
+        if (**w <= 0 || **h <= 0) return c.reject(args.error("width", "must be positive"));
+        o.size = framework::Size{static_cast<int>(**w), static_cast<int>(**h)};
+    }
+    o.decorations = optional_flag(args, "decorations", true);
+    o.resizable = optional_flag(args, "resizable", true);
+    o.closable = optional_flag(args, "closable", true);
+    o.minimizable = optional_flag(args, "minimizable", true);
+    o.maximizable = optional_flag(args, "maximizable", true);
+    o.focus = optional_flag(args, "focus", true) && optional_flag(args, "focusable", true);
+    o.visible = optional_flag(args, "visible", true);
+    o.always_on_top = optional_flag(args, "alwaysOnTop", false);
+    o.skip_taskbar = optional_flag(args, "skipTaskbar", false);
+    o.fullscreen = optional_flag(args, "fullscreen", false);
+    answer(c.call, c.host.create_webview_window(o));
+}
+
+// Each web view fills its window: it sits at the window's origin, at its inner size.
+void webview_geometry(WindowCall& c, const std::string& label, bool position) {
+    auto facts = c.host.window_facts(label);
+    if (!facts) return c.reject(facts.error());
+    if (position) return c.resolve(kOrigin);
+    c.resolve(facts->value("innerSize", kNoSize));
+}
+
+const OperationTable<WindowCall>& webview_operations() {
+    static const OperationTable<WindowCall> table = {
+        {"create", create_webview},
+        {"get_all", [](WindowCall& c) { c.resolve(c.host.window_labels()); }},
+        {"position", on_label([](WindowCall& c, const std::string& label) { webview_geometry(c, label, true); })},
+        {"size", on_label([](WindowCall& c, const std::string& label) { webview_geometry(c, label, false); })},
+        {"set_zoom", on_label([](WindowCall& c, const std::string& label) {
+             const Json* v = c.args.find("value");
+             if (!v || !v->is_number()) return c.reject(c.args.error("value", "expected a number"));
+             answer(c.call, c.host.set_zoom(label, v->get<double>()));
+         })},
+    };
+    return table;
+}
+
+}  // namespace
+
 void WindowBridge::handle(framework::BridgeCall call) {
-    WindowHost& host = *call.windows;
-    const std::string command = "window." + call.operation;
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
-    const auto nullable = [](const std::optional<framework::MonitorInfo>& m) {
-        return m ? monitor_json(*m) : Json(nullptr);
-    };
-
-    if (op == "get_all_windows") return call.respond.resolve(host.window_labels());
-    if (op == "available_monitors") {
-        Json out = Json::array();
-        for (const auto& m : host.monitors()) out.push_back(monitor_json(m));
-        return call.respond.resolve(out);
-    }
-    if (op == "primary_monitor") return call.respond.resolve(nullable(host.primary_monitor()));
-    if (op == "monitor_from_point") {
-        auto x = args.integer("x");
-        if (!x) return call.respond.reject(x.error());
-        auto y = args.integer("y");
-        if (!y) return call.respond.reject(y.error());
-        return call.respond.resolve(nullable(monitor_at(host.monitors(), static_cast<int>(*x), static_cast<int>(*y))));
-    }
-    if (op == "cursor_position") {
-        auto p = host.cursor_position();
-        return call.respond.resolve(p ? Json{{"x", p->x}, {"y", p->y}} : Json(nullptr));
-    }
-    if (op == "theme") return call.respond.resolve(theme());
-    if (op == "activity_name" || op == "scene_identifier") return call.respond.resolve(nullptr);  // mobile systems only
-
-    auto label = target_label(args, call);
-    if (!label) return call.respond.reject(label.error());
-
-    if (op == "current_monitor") {
-        if (!host.has_window(*label)) return call.respond.reject("window not found: " + *label);
-        return call.respond.resolve(nullable(host.current_monitor(*label)));
-    }
-    if (op == "close") return answer(call, host.close_window(*label));
-    if (op == "destroy") return answer(call, host.destroy_window(*label));
-    if (op == "set_focus") return answer(call, host.focus_window(*label));
-    if (op == "show") return answer(call, host.show_window(*label));
-    if (op == "set_position" || op == "set_size") {
-        const bool position = op == "set_position";
-        auto pair = logical_pair(host, *label, args, position ? "x" : "width", position ? "y" : "height");
-        if (!pair) return call.respond.reject(pair.error());
-        if (position) return answer(call, host.set_position(*label, {pair->first, pair->second}));
-        return answer(call, host.set_size(*label, {pair->first, pair->second}));
-    }
-
-    auto facts = host.window_facts(*label);
-    if (!facts) return call.respond.reject(facts.error());
-    const Json& f = *facts;
-    const Json position = f.value("innerPosition", Json{{"x", 0}, {"y", 0}});
-    const Json size = f.value("innerSize", Json{{"width", 0}, {"height", 0}});
-    if (op == "inner_position") return call.respond.resolve(position);
-    if (op == "inner_size") return call.respond.resolve(size);
-    // Outer geometry includes the window manager's frame; without one it is the inner one.
-    if (op == "outer_position") return call.respond.resolve(f.value("outerPosition", position));
-    if (op == "outer_size") return call.respond.resolve(f.value("outerSize", size));
-    if (op == "scale_factor") return call.respond.resolve(f.value("scaleFactor", 1.0));
-    if (op == "title") return call.respond.resolve(f.value("title", std::string()));
-    static const std::pair<const char*, std::pair<const char*, bool>> flags[] = {
-        {"is_always_on_top", {"alwaysOnTop", false}}, {"is_closable", {"closable", true}},
-        {"is_decorated", {"decorated", true}},        {"is_enabled", {"enabled", true}},
-        {"is_focused", {"focused", false}},           {"is_fullscreen", {"fullscreen", false}},
-        {"is_maximizable", {"maximizable", true}},    {"is_maximized", {"maximized", false}},
-        {"is_minimizable", {"minimizable", true}},    {"is_minimized", {"minimized", false}},
-        {"is_resizable", {"resizable", true}},        {"is_visible", {"visible", false}},
-    };
-    for (const auto& [name, key] : flags) {
-        if (op == name) return call.respond.resolve(f.value(key.first, key.second));
-    }
-    call.respond.reject("unknown operation " + command);
+    WindowCall c{call, *call.windows, framework::ArgReader("window." + call.operation, call.args)};
+    run_operation(window_operations(), "window", call.operation, c, call.respond);
 }
 
 void WebviewBridge::handle(framework::BridgeCall call) {
-    WindowHost& host = *call.windows;
-    const std::string command = "webview." + call.operation;
-    framework::ArgReader args(command, call.args);
-    const std::string& op = call.operation;
-
-    if (op == "create") {
-        framework::WebviewWindowOptions o;
-        auto label = args.string("label");
-        if (!label) return call.respond.reject(label.error());
-        if (!valid_label(*label))
-            return call.respond.reject(args.error("label", "letters, digits, -, /, : and _ only"));
-        auto url = args.string("url");
-        if (!url) return call.respond.reject(url.error());
-        if (!local_page(*url)) return call.respond.reject(args.error("url", "only the interface's own pages"));
-        o.label = *label;
-        o.url = *url;
-        if (const Json* t = args.find("title"); t && t->is_string()) o.title = t->get<std::string>();
-        auto x = args.optional_integer("x"), y = args.optional_integer("y");
-        auto w = args.optional_integer("width"), h = args.optional_integer("height");
-        for (const auto* r : {&x, &y, &w, &h})
-            if (!*r) return call.respond.reject(r->error());
-        if (x->has_value() != y->has_value()) return call.respond.reject(args.error("x", "x and y go together"));
-        if (w->has_value() != h->has_value())
-            return call.respond.reject(args.error("width", "width and height go together"));
-        if (x->has_value()) o.position = framework::Point{static_cast<int>(**x), static_cast<int>(**y)};
-        if (w->has_value()) {
-            if (**w <= 0 || **h <= 0) return call.respond.reject(args.error("width", "must be positive"));
-            o.size = framework::Size{static_cast<int>(**w), static_cast<int>(**h)};
-        }
-        o.decorations = optional_flag(args, "decorations", true);
-        o.resizable = optional_flag(args, "resizable", true);
-        o.closable = optional_flag(args, "closable", true);
-        o.minimizable = optional_flag(args, "minimizable", true);
-        o.maximizable = optional_flag(args, "maximizable", true);
-        o.focus = optional_flag(args, "focus", true) && optional_flag(args, "focusable", true);
-        o.visible = optional_flag(args, "visible", true);
-        o.always_on_top = optional_flag(args, "alwaysOnTop", false);
-        o.skip_taskbar = optional_flag(args, "skipTaskbar", false);
-        o.fullscreen = optional_flag(args, "fullscreen", false);
-        return answer(call, host.create_webview_window(o));
-    }
-    if (op == "get_all") return call.respond.resolve(host.window_labels());
-
-    auto label = target_label(args, call);
-    if (!label) return call.respond.reject(label.error());
-    if (op == "position" || op == "size") {
-        auto facts = host.window_facts(*label);
-        if (!facts) return call.respond.reject(facts.error());
-        // Each web view fills its window.
-        if (op == "position") return call.respond.resolve(Json{{"x", 0}, {"y", 0}});
-        return call.respond.resolve(facts->value("innerSize", Json{{"width", 0}, {"height", 0}}));
-    }
-    if (op == "set_zoom") {
-        const Json* v = args.find("value");
-        if (!v || !v->is_number()) return call.respond.reject(args.error("value", "expected a number"));
-        return answer(call, host.set_zoom(*label, v->get<double>()));
-    }
-    call.respond.reject("unknown operation " + command);
+    WindowCall c{call, *call.windows, framework::ArgReader("webview." + call.operation, call.args)};
+    run_operation(webview_operations(), "webview", call.operation, c, call.respond);
 }
 
 }  // namespace caisse::bridges

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/printer.hpp"
+#include "commands/printer_errors.hpp"
 
 namespace caisse::printer {
 
@@ -108,10 +109,10 @@ Result<void> find_queue(http_t* http, const QueuePath& path) {
     Ipp request = new_request(IPP_OP_GET_PRINTER_ATTRIBUTES, path.uri.c_str());
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     Ipp response = do_request(http, std::move(request), path.resource.c_str());
-    if (!response) return err("PRINTER_UNREACHABLE");
+    if (!response) return err(kPrinterUnreachable);
     ipp_status_t status = ippGetStatusCode(response.get());
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) return err("PRINTER_QUEUE_INVALID");
-    if (failed(status)) return err("PRINTER_UNREACHABLE");
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return err(kPrinterQueueInvalid);
+    if (failed(status)) return err(kPrinterUnreachable);
     return {};
 }
 
@@ -125,20 +126,20 @@ Result<void> print_job(http_t* http, const QueuePath& path, std::span<const std:
     // Nothing has been sent when the request cannot be started.
     const std::size_t length = ippLength(request.get()) + bytes.size();
     if (cupsSendRequest(http, request.get(), path.resource.c_str(), length) != HTTP_STATUS_CONTINUE)
-        return err("PRINTER_UNREACHABLE");
+        return err(kPrinterUnreachable);
     while (!bytes.empty()) {
         std::size_t n = std::min(bytes.size(), kChunk);
         if (cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()), n) != HTTP_STATUS_CONTINUE)
-            return err("PRINTER_WRITE_FAILED");
+            return err(kPrinterWriteFailed);
         bytes = bytes.subspan(n);
     }
     Ipp response(cupsGetResponse(http, path.resource.c_str()));
     // The whole document went out but its fate is unknown.
-    if (!response) return err("PRINTER_WRITE_FAILED");
+    if (!response) return err(kPrinterWriteFailed);
     ipp_status_t status = ippGetStatusCode(response.get());
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) return err("PRINTER_QUEUE_INVALID");
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return err(kPrinterQueueInvalid);
     // Refused (stopped queue, not accepting jobs, not allowed): nothing was queued.
-    if (failed(status)) return err("PRINTER_UNREACHABLE");
+    if (failed(status)) return err(kPrinterUnreachable);
     return {};
 }
 
@@ -146,17 +147,17 @@ class CupsPrintQueues final : public PrintQueues {
 public:
     Result<std::vector<std::string>> list() override {
         Connection http = connect_to_server();
-        if (!http) return err("PRINTER_QUEUE_UNAVAILABLE");
+        if (!http) return err(kPrinterQueueUnavailable);
         Ipp request = new_request(IPP_OP_CUPS_GET_PRINTERS, nullptr);
         ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                      "printer-name");
         Ipp response = do_request(http.get(), std::move(request), "/");
-        if (!response) return err("PRINTER_QUEUE_UNAVAILABLE");
+        if (!response) return err(kPrinterQueueUnavailable);
         ipp_status_t status = ippGetStatusCode(response.get());
         std::vector<std::string> names;
         // A server without any queue answers "not found": that is an empty list.
         if (status == IPP_STATUS_ERROR_NOT_FOUND) return names;
-        if (failed(status)) return err("PRINTER_QUEUE_UNAVAILABLE");
+        if (failed(status)) return err(kPrinterQueueUnavailable);
         for (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
              a = ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME)) {
             if (const char* name = ippGetString(a, 0, nullptr)) names.emplace_back(name);
@@ -165,9 +166,9 @@ public:
     }
 
     Result<void> print(const std::string& queue, std::span<const std::uint8_t> bytes) override {
-        if (!is_valid_queue_name(queue)) return err("PRINTER_QUEUE_INVALID");
+        if (!is_valid_queue_name(queue)) return err(kPrinterQueueInvalid);
         Connection http = connect_to_server();
-        if (!http) return err("PRINTER_UNREACHABLE");
+        if (!http) return err(kPrinterUnreachable);
         const QueuePath path = queue_path(queue);
         if (auto found = find_queue(http.get(), path); !found) return found;
         // cupsd refuses an empty document; with nothing to print the call is done.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "commands/printer_errors.hpp"
+
 namespace caisse::printer::network {
 
 PrinterAddress PrinterAddress::v4(const in_addr& addr, std::uint16_t port) {
@@ -264,16 +266,16 @@ std::optional<PrinterAddress> resolve_within(const std::string& host, std::uint1
 Result<void> send_to_network_printer(const NetworkTarget& target, std::span<const std::uint8_t> bytes,
                                      const JobSettings& settings) {
     const std::string host(trim_white_space(target.host));
-    if (target.port == 0 || host.empty()) return err("PRINTER_ADDRESS_INVALID");
+    if (target.port == 0 || host.empty()) return err(kPrinterAddressInvalid);
 
     auto address = resolve_within(host, target.port, settings);
-    if (!address) return err("PRINTER_UNREACHABLE");
+    if (!address) return err(kPrinterUnreachable);
 
     Socket socket(::socket(address->family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) return err("PRINTER_UNREACHABLE");
-    if (!connect_within(socket.fd(), *address, settings.connect_timeout)) return err("PRINTER_UNREACHABLE");
-    if (!set_send_timeout(socket.fd(), settings.write_timeout)) return err("PRINTER_WRITE_FAILED");
-    if (!send_all(socket.fd(), bytes)) return err("PRINTER_WRITE_FAILED");
+    if (!socket.valid()) return err(kPrinterUnreachable);
+    if (!connect_within(socket.fd(), *address, settings.connect_timeout)) return err(kPrinterUnreachable);
+    if (!set_send_timeout(socket.fd(), settings.write_timeout)) return err(kPrinterWriteFailed);
+    if (!send_all(socket.fd(), bytes)) return err(kPrinterWriteFailed);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/network_job.hpp"
+#include "commands/printer_errors.hpp"
 #include "framework/args.hpp"
 #include "framework/log.hpp"
 
@@ -65,9 +66,9 @@ Result<PrintTarget> decode_target(const framework::ArgReader& reader) {
 
 class UnsupportedPrintQueues final : public PrintQueues {
 public:
-    Result<std::vector<std::string>> list() override { return err("PRINTER_SYSTEM_UNSUPPORTED"); }
+    Result<std::vector<std::string>> list() override { return err(kPrinterSystemUnsupported); }
     Result<void> print(const std::string&, std::span<const std::uint8_t>) override {
-        return err("PRINTER_SYSTEM_UNSUPPORTED");
+        return err(kPrinterSystemUnsupported);
     }
 };
 
@@ -103,7 +104,7 @@ asio::awaitable<Result<void>> print_raw(framework::Runtime& runtime, PrintQueues
     } catch (...) {
         log_line("printer", "print job did not complete");
     }
-    co_return err("PRINTER_WRITE_FAILED");
+    co_return err(kPrinterWriteFailed);
 }
 
 asio::awaitable<Result<std::vector<std::string>>> list_system_printers(framework::Runtime& runtime,
@@ -114,7 +115,7 @@ asio::awaitable<Result<std::vector<std::string>>> list_system_printers(framework
     } catch (...) {
         log_line("printer", "queue listing did not complete");
     }
-    co_return err("PRINTER_QUEUE_UNAVAILABLE");
+    co_return err(kPrinterQueueUnavailable);
 }
 
 namespace {
@@ -150,7 +151,7 @@ asio::awaitable<Result<Json>> print_raw_command(framework::Runtime& runtime, Pri
     auto args = decode_print_raw_args(call.args);
     if (!args) co_return err(args.error());
     auto printing = print_raw(runtime, queues, std::move(*args));
-    AnswerIfAbandoned waiting(call.respond, "PRINTER_WRITE_FAILED");
+    AnswerIfAbandoned waiting(call.respond, kPrinterWriteFailed);
     auto result = co_await std::move(printing);
     waiting.disarm();
     if (!result) co_return err(result.error());
@@ -160,7 +161,7 @@ asio::awaitable<Result<Json>> print_raw_command(framework::Runtime& runtime, Pri
 asio::awaitable<Result<Json>> list_system_printers_command(framework::Runtime& runtime, PrintQueues& queues,
                                                            const framework::CommandCall& call) {
     auto listing = list_system_printers(runtime, queues);
-    AnswerIfAbandoned waiting(call.respond, "PRINTER_QUEUE_UNAVAILABLE");
+    AnswerIfAbandoned waiting(call.respond, kPrinterQueueUnavailable);
     auto names = co_await std::move(listing);
     waiting.disarm();
     if (!names) co_return err(names.error());

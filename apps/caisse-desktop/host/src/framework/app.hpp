@@ -8,36 +8,24 @@
 #include <typeindex>
 #include <vector>
 
-#include "config.hpp"
+#include "framework/app_config.hpp"
 #include "framework/assets.hpp"
 #include "framework/bridge.hpp"
+#include "framework/bridge_script.hpp"
 #include "framework/command.hpp"
 #include "framework/events.hpp"
 #include "framework/message_gate.hpp"
 #include "framework/result.hpp"
 #include "framework/runtime.hpp"
+#include "framework/window_event.hpp"
 #include "framework/window_host.hpp"
 #include "framework/window_state.hpp"
+#include "framework/xdg_dirs.hpp"
 
 namespace caisse::framework {
 
 // The framework's asynchronous runtime, shared by every task of the process.
 Runtime& shared_runtime();
-
-enum class WindowEvent {
-    resized,
-    moved,
-    close_requested,
-    destroyed,
-    focused,
-    unfocused,
-    scale_factor_changed,
-    drag_drop,
-    theme_changed,
-    // The window's web view starts loading a new page (a load or a reload):
-    // what the previous page held is gone.
-    page_replaced,
-};
 
 class Application;
 
@@ -53,7 +41,7 @@ struct WindowStateSettings {
 
 // What run() builds on the context thread: configuration and embedded files.
 struct AppContext {
-    HostConfig config;
+    AppConfig config;
     const EmbeddedAssetTable* assets = nullptr;
 };
 
@@ -86,9 +74,9 @@ private:
     std::optional<WindowStateSettings> window_state_;
 };
 
-class Application final : public WindowHost {
+class Application final {
 public:
-    ~Application() override;
+    ~Application();
 
     // Runs the event loop on this (the main) thread until no window is left.
     // Exits the process with a fatal error when a configured window or the
@@ -102,9 +90,12 @@ public:
         return std::any_cast<std::shared_ptr<T>>(it->second);
     }
 
-    const HostConfig& config() const { return context_.config; }
+    const AppConfig& config() const { return context_.config; }
+    const AppIdentity& identity() const { return context_.config.identity; }
     const EmbeddedAssetTable& assets() const { return *context_.assets; }
     Runtime& runtime() { return shared_runtime(); }
+    // The windows: GTK windows, each filled by one web view.
+    WindowHost& windows() { return *windows_; }
 
     // Runs `f` on the main thread (from any thread), after everything handed
     // over before it.
@@ -116,26 +107,6 @@ public:
     // Re-executes the program with its own arguments; does not return.
     // `executable` defaults to the running one.
     [[noreturn]] void restart(const std::filesystem::path& executable = "/proc/self/exe");
-    // The page-callable operations that are the framework's own.
-    void handle_framework_call(const std::string& command, BridgeCall call);
-
-    // WindowHost
-    std::vector<std::string> window_labels() const override;
-    bool has_window(const std::string& label) const override;
-    Result<void> create_webview_window(const WebviewWindowOptions& options) override;
-    Result<void> close_window(const std::string& label) override;
-    Result<void> destroy_window(const std::string& label) override;
-    Result<void> show_window(const std::string& label) override;
-    Result<void> focus_window(const std::string& label) override;
-    Result<void> set_position(const std::string& label, Point logical) override;
-    Result<void> set_size(const std::string& label, Size logical) override;
-    Result<void> set_zoom(const std::string& label, double zoom) override;
-    Result<Json> window_facts(const std::string& label) const override;
-    std::vector<MonitorInfo> monitors() const override;
-    std::optional<MonitorInfo> current_monitor(const std::string& label) const override;
-    std::optional<MonitorInfo> primary_monitor() const override;
-    std::optional<Point> cursor_position() const override;
-    void emit(const std::string& label, const std::string& event, const Json& payload) override;
 
     struct Impl;
 
@@ -146,20 +117,8 @@ private:
     AppContext context_;
     std::map<std::type_index, std::any> state_;
     std::unique_ptr<Impl> impl_;
+    WindowHost* windows_ = nullptr;  // owned by impl_
 };
-
-// The folder for the application's configuration ($XDG_CONFIG_HOME/<identifier>).
-std::filesystem::path app_config_dir(const std::string& identifier);
-std::filesystem::path app_data_dir(const std::string& identifier);
-
-// The per-run key the bridge script carries; fresh for every process.
-const std::string& bridge_run_key();
-// The scripts injected into the top frame of every local page before its own
-// scripts: the page's side of the bridge, and the side that holds the key and
-// posts to the host from the bridge's own script world.
-std::string bridge_script();
-std::string bridge_world_script(const std::string& key);
-inline constexpr const char* kBridgeWorld = "caisse-bridge";
 
 // Set once before build(): the command line, for restart().
 void remember_command_line(int argc, char** argv);

@@ -24,7 +24,7 @@ struct MonitorInfo {
     double scale_factor = 1;
 };
 
-// What a page may ask of a new web-view window (the options the interface passes).
+// A new web-view window: one the application opens at start, or one a page asks for.
 struct WebviewWindowOptions {
     std::string label;
     std::string url;  // a page of the embedded files ("customer-display.html") or an absolute URL
@@ -41,6 +41,8 @@ struct WebviewWindowOptions {
     bool maximizable = true;
     bool always_on_top = false;
     bool skip_taskbar = false;
+    // For the windows the application opens at start; pages never ask for it.
+    bool maximized = false;
 };
 
 // The windows of the application as bridges see them. Every call happens on

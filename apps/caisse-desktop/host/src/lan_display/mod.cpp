@@ -11,6 +11,7 @@
 
 #include "framework/args.hpp"
 #include "lan_display/assets.hpp"
+#include "lan_display/errors.hpp"
 #include "lan_display/server.hpp"
 
 namespace caisse::lan_display {
@@ -99,7 +100,7 @@ LanAddress local_lan_ip(const std::string& route_probe) {
 }
 
 Result<void> require_main_window(std::string_view caller) {
-    if (caller != "main") return err("LAN_NOT_MAIN_WINDOW");
+    if (caller != "main") return err(kLanNotMainWindow);
     return {};
 }
 
@@ -183,12 +184,12 @@ boost::asio::awaitable<Result<LanDisplayStatus>> LanDisplay::start(std::string s
     auto address = boost::asio::ip::make_address(deps_.settings.bind_address, ec);
     if (ec) {
         wipe(secret);
-        co_return err("LAN_BIND_FAILED");
+        co_return err(kLanBindFailed);
     }
     auto acceptor = bind_listener(deps_.runtime.io(), address, port);
     if (!acceptor) {
         wipe(secret);
-        co_return err("LAN_BIND_FAILED");
+        co_return err(kLanBindFailed);
     }
     if (deps_.settings.after_bind) deps_.settings.after_bind();
 
@@ -219,7 +220,7 @@ boost::asio::awaitable<Result<LanDisplayStatus>> LanDisplay::start(std::string s
         acceptor->close(ignored);
     }
     start_guard.release();
-    if (address_failed) co_return err("LAN_BIND_FAILED");
+    if (address_failed) co_return err(kLanBindFailed);
     co_return status();
 }
 
@@ -264,7 +265,7 @@ LanDisplayStatus LanDisplay::status() {
 
 Result<LanPairing> LanDisplay::open_pairing() {
     auto hub = running_hub();
-    if (!hub) return err("LAN_NOT_RUNNING");
+    if (!hub) return err(kLanNotRunning);
     return hub->open_pairing();
 }
 
@@ -275,8 +276,8 @@ void LanDisplay::close_pairing() {
 Result<void> LanDisplay::broadcast(std::string_view frame) {
     auto hub = running_hub();
     if (!hub) return {};  // nothing runs: the frame is dropped unchecked
-    if (frame.size() > max_frame_bytes) return err("LAN_FRAME_TOO_LARGE");
-    if (frame.find_first_of("\r\n") != std::string_view::npos) return err("LAN_FRAME_HAS_LINE_BREAK");
+    if (frame.size() > max_frame_bytes) return err(kLanFrameTooLarge);
+    if (frame.find_first_of("\r\n") != std::string_view::npos) return err(kLanFrameHasLineBreak);
     hub->broadcast_frame(make_event_frame(frame));
     return {};
 }
@@ -304,7 +305,7 @@ boost::asio::awaitable<Result<Json>> lan_display_start(LanDisplay& display, cons
     auto& a = *decoded;
     if (!is_valid_display_key(a.secret)) {
         wipe(a.secret);
-        co_return err("LAN_BAD_SECRET");
+        co_return err(kLanBadSecret);
     }
     auto status = co_await display.start(std::move(a.secret), a.port);
     if (!status) co_return err(std::move(status).error());

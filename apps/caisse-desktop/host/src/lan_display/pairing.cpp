@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lan_display/errors.hpp"
+
 namespace caisse::lan_display {
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
@@ -38,11 +40,11 @@ void wipe(std::optional<std::string>& s) {
 Result<LanPairing> open_pairing_locked(LanHubState& s, SteadyTime now, std::uint64_t wall_ms,
                                        const RandomSource& random) {
     if (s.cooldown_until) {
-        if (now < *s.cooldown_until) return err("LAN_PAIRING_COOLDOWN");
+        if (now < *s.cooldown_until) return err(kLanPairingCooldown);
         s.cooldown_until.reset();
     }
     auto code = draw_pairing_code(random);
-    if (!code) return err("LAN_PAIRING_UNAVAILABLE");
+    if (!code) return err(kLanPairingUnavailable);
     wipe(s.pairing_code);
     s.pairing_code = *code;
     s.pairing_expiry = now + pairing_validity;

@@ -25,6 +25,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "framework/log.hpp"
+#include "lan_display/errors.hpp"
 #include "lan_display/http.hpp"
 
 namespace caisse::lan_display {
@@ -85,14 +86,14 @@ Result<tcp::acceptor> bind_listener(asio::io_context& io, const asio::ip::addres
     // Close-on-exec from its first moment: a restart or a helper process
     // started meanwhile must not keep the port.
     int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) return err("LAN_BIND_FAILED");
+    if (fd < 0) return err(kLanBindFailed);
     acceptor.assign(endpoint.protocol(), fd, ec);
     if (ec) ::close(fd);
     if (!ec) acceptor.non_blocking(true, ec);
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) return err("LAN_BIND_FAILED");
+    if (ec) return err(kLanBindFailed);
     return acceptor;
 }
 

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/args.hpp"
+#include "updater/errors.hpp"
 
 namespace caisse::updater {
 
@@ -140,36 +142,71 @@ struct FreeUnlessInstalled {
     }
 };
 
-awaitable<Result<Json>> serve(std::shared_ptr<State> s, const framework::BridgeCall& call) {
-    const std::string& op = call.operation;
-    if (op == "check") co_return co_await check(s);
-    if (op != "download" && op != "install" && op != "download_and_install")
-        co_return err("the updater has no operation named " + op);
+// The target and the updater every operation on a pending update starts from.
+struct Prepared {
+    Target target;
+    Updater updater;
+};
 
-    auto target = read_target(*s, call, op != "install");
-    if (!target) co_return err(target.error());
-    auto updater = make_updater(*s);
-    if (!updater) co_return err(updater.error());
+Result<Prepared> prepare(State& s, const framework::BridgeCall& call, bool with_channel) {
+    auto target = read_target(s, call, with_channel);
+    if (!target) return err(target.error());
+    auto updater = make_updater(s);
+    if (!updater) return err(updater.error());
+    return Prepared{std::move(*target), std::move(*updater)};
+}
 
-    if (op == "download") {
-        auto downloaded = co_await download(s, *updater, *target, call.window_label);
-        if (!downloaded) co_return err(downloaded.error());
-        co_return Json(nullptr);
-    }
+awaitable<Result<Json>> check_operation(std::shared_ptr<State> s, const framework::BridgeCall&) {
+    co_return co_await check(s);
+}
 
-    // One install at a time, the forced update's included. Once one has
-    // replaced the application the flag stays taken: this process is stale
-    // and the page restarts it next.
-    if (UPDATE_RUNNING.exchange(true)) co_return err("UPDATE_ALREADY_RUNNING");
+awaitable<Result<Json>> download_operation(std::shared_ptr<State> s, const framework::BridgeCall& call) {
+    auto ready = prepare(*s, call, true);
+    if (!ready) co_return err(ready.error());
+    auto downloaded = co_await download(s, ready->updater, ready->target, call.window_label);
+    if (!downloaded) co_return err(downloaded.error());
+    co_return Json(nullptr);
+}
+
+// One install at a time, the forced update's included. Once one has
+// replaced the application the flag stays taken: this process is stale and
+// the page restarts it next.
+awaitable<Result<Json>> install_after(std::shared_ptr<State> s, const framework::BridgeCall& call,
+                                      bool download_first) {
+    auto ready = prepare(*s, call, download_first);
+    if (!ready) co_return err(ready.error());
+    if (UPDATE_RUNNING.exchange(true)) co_return err(kUpdateAlreadyRunning);
     FreeUnlessInstalled flag;
-    if (op == "download_and_install") {
-        auto downloaded = co_await download(s, *updater, *target, call.window_label);
+    if (download_first) {
+        auto downloaded = co_await download(s, ready->updater, ready->target, call.window_label);
         if (!downloaded) co_return err(downloaded.error());
     }
-    auto installed = co_await install(*updater, target->entry);
+    auto installed = co_await install(ready->updater, ready->target.entry);
     if (!installed) co_return err(installed.error());
     flag.installed = true;
     co_return Json(nullptr);
+}
+
+awaitable<Result<Json>> install_operation(std::shared_ptr<State> s, const framework::BridgeCall& call) {
+    co_return co_await install_after(std::move(s), call, false);
+}
+
+awaitable<Result<Json>> download_and_install_operation(std::shared_ptr<State> s, const framework::BridgeCall& call) {
+    co_return co_await install_after(std::move(s), call, true);
+}
+
+using Operation = awaitable<Result<Json>> (*)(std::shared_ptr<State>, const framework::BridgeCall&);
+const std::map<std::string_view, Operation, std::less<>> kOperations = {
+    {"check", check_operation},
+    {"download", download_operation},
+    {"install", install_operation},
+    {"download_and_install", download_and_install_operation},
+};
+
+awaitable<Result<Json>> serve(std::shared_ptr<State> s, const framework::BridgeCall& call) {
+    auto it = kOperations.find(call.operation);
+    if (it == kOperations.end()) co_return err("the updater has no operation named " + call.operation);
+    co_return co_await it->second(std::move(s), call);
 }
 
 awaitable<void> answer(std::shared_ptr<State> s, framework::BridgeCall call) {

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "updater/errors.hpp"
+
 namespace caisse::updater {
 
 std::atomic<bool> UPDATE_RUNNING{false};
@@ -37,7 +39,7 @@ boost::asio::awaitable<Result<bool>> run(ForceUpdateDeps& deps) {
 }  // namespace
 
 boost::asio::awaitable<Result<bool>> force_update(ForceUpdateDeps& deps) {
-    if (UPDATE_RUNNING.exchange(true)) co_return err("UPDATE_ALREADY_RUNNING");
+    if (UPDATE_RUNNING.exchange(true)) co_return err(kUpdateAlreadyRunning);
     ReleaseOnExit release;
     co_return co_await run(deps);
 }

@@ -26,21 +26,13 @@ ScopedEnv::~ScopedEnv() {
 
 Answer call(framework::Bridge& bridge, const std::string& operation, Json args, std::vector<framework::Scope> scopes,
             const std::string& label, framework::WindowHost* windows) {
-    auto answer = std::make_shared<std::promise<Answer>>();
-    auto done = answer->get_future();
-    framework::Responder respond(
-        [answer](Json v) {
-            answer->set_value({true, std::move(v)});
-        },
-        [answer](std::string e) {
-            answer->set_value({false, Json(std::move(e))});
-        });
-    bridge.handle({operation, std::move(args), label, std::move(scopes), respond, windows});
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    test_support::AnswerCapture answer;
+    bridge.handle({operation, std::move(args), label, std::move(scopes), answer.respond, windows});
+    if (answer.future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << operation << " gave no answer";
         return {false, Json("no answer")};
     }
-    return done.get();
+    return answer.future.get();
 }
 
 std::string read_file(const fs::path& p) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/answer.hpp"
 #include "support/temp_dir.hpp"
 
 #include <filesystem>
@@ -29,10 +30,7 @@ private:
     std::optional<std::string> old_;
 };
 
-struct Answer {
-    bool ok = false;
-    Json value;  // the result, or the error text
-};
+using Answer = test_support::PageAnswer;
 
 // Calls one operation and waits for its answer (at most 10 s).
 Answer call(framework::Bridge& bridge, const std::string& operation, Json args,

@@ -3,6 +3,7 @@
 #include "boot_watchdog.hpp"
 
 #include "flow_fixture.hpp"
+#include "support/answer.hpp"
 #include "updater/bridge.hpp"
 
 namespace caisse::updater::testing {
@@ -16,10 +17,7 @@ struct Emitted {
 
 class Bridge : public UpdateFlow {
 protected:
-    struct Answer {
-        bool ok;
-        Json value;
-    };
+    using Answer = test_support::PageAnswer;
 
     Answer call(const std::string& operation, Json args = Json::object(), const std::string& window = "main") {
         return call_async(operation, std::move(args), window).get();
@@ -27,16 +25,9 @@ protected:
 
     std::future<Answer> call_async(const std::string& operation, Json args = Json::object(),
                                    const std::string& window = "main") {
-        auto answer = std::make_shared<std::promise<Answer>>();
-        framework::Responder respond(
-            [answer](Json v) {
-                answer->set_value({true, std::move(v)});
-            },
-            [answer](std::string e) {
-                answer->set_value({false, Json(std::move(e))});
-            });
-        bridge.handle({operation, std::move(args), window, {}, respond});
-        return answer->get_future();
+        test_support::AnswerCapture answer;
+        bridge.handle({operation, std::move(args), window, {}, answer.respond});
+        return std::move(answer.future);
     }
 
     // A page install that succeeded keeps the install flag until the restart.
@@ -97,14 +88,9 @@ TEST_F(Bridge, FillsAddressPlaceholders) {
     UpdaterSettings s = settings();
     s.endpoints = {host.url("/caisse/{{target}}/{{arch}}/{{current_version}}/{{bundle_type}}/latest.json")};
     UpdaterBridge templated(runtime, s, {}, launcher, {}, exe);
-    std::promise<Json> answer;
-    templated.handle({"check",
-                      Json::object(),
-                      "main",
-                      {},
-                      framework::Responder([&](Json v) { answer.set_value(v); },
-                                           [&](std::string e) { answer.set_value(Json(e)); })});
-    EXPECT_TRUE(answer.get_future().get().is_null());
+    test_support::AnswerCapture answer;
+    templated.handle({"check", Json::object(), "main", {}, answer.respond});
+    EXPECT_TRUE(answer.future.get().value.is_null());
     EXPECT_EQ(host.hits(path), 1);
 }
 

@@ -1,6 +1,7 @@
 #include <future>
 
 #include "flow_fixture.hpp"
+#include "support/answer.hpp"
 
 namespace caisse::updater::testing {
 namespace {
@@ -205,16 +206,10 @@ TEST_F(ForceUpdate, UnreachableReleaseHostIsAnAnswerToo) {
 
 TEST_F(ForceUpdate, RetryCommandAnswersThePage) {
     auto call = [this] {
-        std::promise<std::pair<bool, Json>> answer;
-        framework::Responder respond(
-            [&](Json v) {
-                answer.set_value({true, std::move(v)});
-            },
-            [&](std::string e) {
-                answer.set_value({false, Json(e)});
-            });
-        runtime.spawn(retry_update_now(deps, respond));
-        return answer.get_future().get();
+        test_support::AnswerCapture answer;
+        runtime.spawn(retry_update_now(deps, answer.respond));
+        const auto a = answer.future.get();
+        return std::make_pair(a.ok, a.value);
     };
     publish("1.114.0", elf_program());
     EXPECT_EQ(call(), std::make_pair(true, Json(false)));

@@ -15,17 +15,14 @@
 #include "commands/printer.hpp"
 #include "framework/args.hpp"
 #include "loopback.hpp"
+#include "support/answer.hpp"
 
 namespace caisse::printer {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Answer {
-    bool ok = false;
-    Json value;
-    std::string error;
-};
+using Answer = test_support::PageAnswer;
 
 struct PendingCall {
     framework::CommandCall call;
@@ -33,16 +30,8 @@ struct PendingCall {
 };
 
 PendingCall make_call(const char* name, Json args) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    framework::Responder respond(
-        [promise](Json v) {
-            promise->set_value({true, std::move(v), {}});
-        },
-        [promise](std::string e) {
-            promise->set_value({false, nullptr, std::move(e)});
-        });
-    return {framework::CommandCall{name, std::move(args), "main", respond}, std::move(future)};
+    test_support::AnswerCapture capture;
+    return {framework::CommandCall{name, std::move(args), "main", capture.respond}, std::move(capture.future)};
 }
 
 // The host's dispatcher runs a task body and answers the call with its result.
@@ -145,7 +134,7 @@ TEST_F(PrinterCommand, NetworkPrintSendsTheBytesAndAnswersNull) {
         {{"target", {{"kind", "network"}, {"host", "  127.0.0.1 "}, {"port", sink.port()}, {"name", "Comptoir"}}},
          {"bytes", bytes}},
         queues);
-    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_TRUE(answer.ok) << answer.error();
     EXPECT_TRUE(answer.value.is_null());
     EXPECT_EQ(received.get(), bytes);
     EXPECT_TRUE(queues.printed.empty());
@@ -155,23 +144,23 @@ TEST_F(PrinterCommand, FailureAnswerIsTheBareCode) {
     auto answer = serve_print(
         {{"target", {{"kind", "network"}, {"host", "127.0.0.1"}, {"port", 0}}}, {"bytes", {1, 2, 3}}}, queues);
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error, "PRINTER_ADDRESS_INVALID");
+    EXPECT_EQ(answer.error(), "PRINTER_ADDRESS_INVALID");
 }
 
 TEST_F(PrinterCommand, BadArgumentsAreRefusedWithoutRunningAJob) {
     auto answer = serve_print({{"target", {{"kind", "System"}, {"queue", "Bar"}}}, {"bytes", {1}}}, queues);
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error.rfind(framework::argument_error("print_raw", "target", ""), 0), 0u) << answer.error;
+    EXPECT_EQ(answer.error().rfind(framework::argument_error("print_raw", "target", ""), 0), 0u) << answer.error();
 
     answer = serve_print(system_print("Bar", {1, 256}), queues);
-    EXPECT_EQ(answer.error.rfind(framework::argument_error("print_raw", "bytes", ""), 0), 0u) << answer.error;
+    EXPECT_EQ(answer.error().rfind(framework::argument_error("print_raw", "bytes", ""), 0), 0u) << answer.error();
     EXPECT_TRUE(queues.printed.empty());
 }
 
 TEST_F(PrinterCommand, SystemTargetHandsTheBytesUnchangedToTheQueue) {
     const auto bytes = testing::every_byte_value();
     auto answer = serve_print(system_print("Cuisine", bytes), queues);
-    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_TRUE(answer.ok) << answer.error();
     EXPECT_TRUE(answer.value.is_null());
     ASSERT_EQ(queues.printed.size(), 1u);
     EXPECT_EQ(queues.printed[0].queue, "Cuisine");
@@ -180,32 +169,32 @@ TEST_F(PrinterCommand, SystemTargetHandsTheBytesUnchangedToTheQueue) {
     queues.answer = err("PRINTER_QUEUE_INVALID");
     answer = serve_print(system_print("Gone", {1}), queues);
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error, "PRINTER_QUEUE_INVALID");
+    EXPECT_EQ(answer.error(), "PRINTER_QUEUE_INVALID");
 }
 
 TEST_F(PrinterCommand, ListingAnswersTheNamesInTheirOrder) {
     queues.names = {"Kitchen", "Bar", "Accueil"};
     auto answer = serve_list(queues);
-    ASSERT_TRUE(answer.ok) << answer.error;
+    ASSERT_TRUE(answer.ok) << answer.error();
     EXPECT_EQ(answer.value, Json::parse(R"(["Kitchen", "Bar", "Accueil"])"));
 
     queues.names.clear();
     answer = serve_list(queues);
-    ASSERT_TRUE(answer.ok) << answer.error;
+    ASSERT_TRUE(answer.ok) << answer.error();
     EXPECT_EQ(answer.value, Json::array());
 }
 
 TEST_F(PrinterCommand, PlatformWithoutQueuesAnswersUnsupported) {
     auto unsupported = make_unsupported_print_queues();
-    EXPECT_EQ(serve_print(system_print("Bar", {1, 2}), *unsupported).error, "PRINTER_SYSTEM_UNSUPPORTED");
-    EXPECT_EQ(serve_list(*unsupported).error, "PRINTER_SYSTEM_UNSUPPORTED");
+    EXPECT_EQ(serve_print(system_print("Bar", {1, 2}), *unsupported).error(), "PRINTER_SYSTEM_UNSUPPORTED");
+    EXPECT_EQ(serve_list(*unsupported).error(), "PRINTER_SYSTEM_UNSUPPORTED");
 }
 
 TEST_F(PrinterCommand, JobThatDoesNotCompleteHasItsOwnAnswer) {
     queues.print_throws = true;
     queues.list_throws = true;
-    EXPECT_EQ(serve_print(system_print("Bar", {1}), queues).error, "PRINTER_WRITE_FAILED");
-    EXPECT_EQ(serve_list(queues).error, "PRINTER_QUEUE_UNAVAILABLE");
+    EXPECT_EQ(serve_print(system_print("Bar", {1}), queues).error(), "PRINTER_WRITE_FAILED");
+    EXPECT_EQ(serve_list(queues).error(), "PRINTER_QUEUE_UNAVAILABLE");
 }
 
 TEST_F(PrinterCommand, LongPrintRunsOnTheBlockingPoolAndLeavesTheRuntimeFree) {
@@ -231,7 +220,7 @@ TEST_F(PrinterCommand, LongPrintRunsOnTheBlockingPoolAndLeavesTheRuntimeFree) {
     gate.set_value();
 
     auto answer = wait(pending.answer);
-    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_TRUE(answer.ok) << answer.error();
     ASSERT_EQ(queues.printed.size(), 1u);
     EXPECT_NE(queues.printed[0].thread, worker_id.get());
 }
@@ -265,7 +254,7 @@ TEST(PrinterCommandShutdown, CallWhoseJobNeverRanIsAnsweredWhenTheRuntimeStops) 
 
     auto answer = wait(queued.answer);
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error, "PRINTER_WRITE_FAILED");
+    EXPECT_EQ(answer.error(), "PRINTER_WRITE_FAILED");
     EXPECT_EQ(queues.printed.size(), 1u);
 }
 
