@@ -133,5 +133,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    // jsdom renders of whole screens can take seconds on a loaded machine;
+    // this is a hang guard, not a speed target.
+    testTimeout: 20000,
   },
 });
