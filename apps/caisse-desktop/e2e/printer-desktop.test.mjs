@@ -8,11 +8,10 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
 import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
 import { cupsdAvailable, startCupsd } from "./support/cupsd.mjs";
 import { startPrinterSink } from "./support/printer-sink.mjs";
+import { loadScript } from "./support/bundle.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
 const skip = process.env.CAISSE_HOST_BINARY ? false : "CAISSE_HOST_BINARY is not set";
@@ -25,22 +24,7 @@ let fixture;
 
 before(async () => {
   if (skip) return;
-  const out = await build({
-    configFile: false,
-    logLevel: "silent",
-    root: fileURLToPath(new URL("../../..", import.meta.url)),
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("./support/print-fixture.js", import.meta.url)),
-        formats: ["iife"],
-        name: "PrintFixture",
-        fileName: "print-fixture",
-      },
-    },
-  });
-  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return PrintFixture;`)();
+  fixture = await loadScript("print-fixture.js", "PrintFixture");
   standIns = await startStandIns();
   sink = await startPrinterSink();
   if (cupsdAvailable()) cups = await startCupsd();

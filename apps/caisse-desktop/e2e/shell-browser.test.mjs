@@ -2,61 +2,24 @@
 // stand-in: sign-in, the settings routes, saving and discarding, the leave
 // guard, a refused till version, a session that ends, a backend that goes away.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./support/http.mjs";
+import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
 import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
+const web = chromiumSuite();
 
-let browser;
-let site;
-let standIns;
+const openTill = (hash = "") => web.open(`/index.html${hash}`, { ready: `${id("sign-in")}, ${id("till-frame")}` });
 
-before(async () => {
-  standIns = await startStandIns();
-  site = await serveFolder(dist);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
+const signIn = (page, who = DEMO_OWNER) => signInPage(page, who);
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await standIns?.close();
-});
-
-beforeEach(async () => {
-  await standIns.reset();
-});
-
-const id = (testId) => `[data-testid="${testId}"]`;
-
-async function openTill(hash = "") {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${site.base}/index.html${hash}`);
-  await page.waitForSelector(`${id("sign-in")}, ${id("till-frame")}`);
-  return { page, close: () => context.close() };
-}
-
-async function signIn(page, who = DEMO_OWNER) {
-  await page.fill(id("sign-in-email"), who.email);
-  await page.fill(id("sign-in-password"), who.password);
-  await page.click(id("sign-in-submit"));
-}
-
-async function signedIn(page, who = DEMO_OWNER) {
-  await signIn(page, who);
-  await page.waitForSelector(id("top-bar"));
-}
+const signedIn = (page, who = DEMO_OWNER) => signInPage(page, who, { landing: "top-bar" });
 
 const text = (page, testId) => page.textContent(id(testId));
 const footerField = id("ticket-footer-input");
 
 async function storedFooter() {
-  return (await standIns.backend.state()).legal.receipt_footer;
+  return (await web.standIns.backend.state()).legal.receipt_footer;
 }
 
 test("a wrong password is refused; the right one opens the frame, which a reload keeps and sign-out ends", async () => {
@@ -80,8 +43,8 @@ test("a wrong password is refused; the right one opens the frame, which a reload
     const token = await page.evaluate(() => JSON.parse(sessionStorage.getItem("pelzo.caisse.session")).token);
     await page.click(id("sign-out"));
     await page.waitForSelector(id("sign-in"));
-    await standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
-    const after = await fetch(`${standIns.backendUrl}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
+    await web.standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
+    const after = await fetch(`${web.standIns.backendUrl}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
     assert.equal(after.status, 401, "the token is revoked on the backend");
     await page.reload();
     await page.waitForSelector(id("sign-in"));
@@ -111,9 +74,9 @@ test("every settings route opens its page from the address and from the list", a
         ["settings-group-app", ["settings-nav-mises-a-jour"]],
       ],
     );
-    await page.goto(`${site.base}/index.html#/settings/mises-a-jour`);
+    await page.goto(`${web.site.base}/index.html#/settings/mises-a-jour`);
     await page.waitForSelector(id("settings-page-mises-a-jour"));
-    await page.goto(`${site.base}/index.html#/settings/nowhere`);
+    await page.goto(`${web.site.base}/index.html#/settings/nowhere`);
     await page.waitForSelector(id("settings-unknown-page"));
     await page.click(id("nav-sales"));
     await page.waitForSelector(id("sales-stand-in"));
@@ -154,13 +117,13 @@ test("save all stops at a failing section and keeps the draft; discard all puts 
     await page.waitForSelector(id("settings-save-all"));
     assert.match(await text(page, "settings-save-bar"), /1 modification non enregistrée/);
 
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("settings-save-all"));
     await page.waitForSelector(id("settings-save-stopped"));
     await page.waitForSelector(id("ticket-footer-save-failed"));
     assert.equal(await page.inputValue(footerField), "Fermé le lundi");
 
-    await standIns.backend.mode("normal");
+    await web.standIns.backend.mode("normal");
     await page.click(id("settings-save-all"));
     await page.waitForSelector(id("settings-saved"));
     assert.equal(await storedFooter(), "Fermé le lundi");
@@ -183,11 +146,11 @@ test("each receipt switch is saved at once; a refusal puts it back and says so",
     await page.waitForSelector(`${operator}[data-state=checked]`);
     await page.click(operator);
     await page.waitForSelector(`${operator}[data-state=unchecked]:not([disabled])`);
-    assert.deepEqual((await standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: true });
-    const put = (await standIns.backend.log()).filter((e) => e.method === "PUT");
+    assert.deepEqual((await web.standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: true });
+    const put = (await web.standIns.backend.log()).filter((e) => e.method === "PUT");
     assert.deepEqual(put.map((e) => e.body), [{ receipt_show_operator: false }], "one flag per request");
 
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("receipt-switches-save-failed"));
     assert.equal(await text(page, "receipt-switches-save-failed"), "Le réglage n'a pas pu être enregistré. Réessayez.");
@@ -244,7 +207,7 @@ test("a refused till version raises the update flag, which turns the leave guard
     await signedIn(page);
     await page.waitForSelector(footerField);
     await page.fill(footerField, "Brouillon");
-    await standIns.backend.mode("426");
+    await web.standIns.backend.mode("426");
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("receipt-switches-save-failed"));
     // The mandatory update dialog now covers the till; the link is pressed
@@ -267,7 +230,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
     await signedIn(page);
     await page.waitForSelector(footerField);
     await page.fill(footerField, "Brouillon gardé");
-    await standIns.backend.revokeTokens();
+    await web.standIns.backend.revokeTokens();
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("session-ended"));
     assert.equal(await page.inputValue(`${id("session-ended")} ${id("sign-in-email")}`), DEMO_OWNER.email);
@@ -277,7 +240,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
     await page.waitForSelector(id("session-ended"), { state: "detached" });
     assert.equal(await page.inputValue(footerField), "Brouillon gardé");
 
-    await standIns.backend.revokeTokens();
+    await web.standIns.backend.revokeTokens();
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("session-ended"));
     await page.fill(`${id("session-ended")} ${id("sign-in-email")}`, DEMO_CASHIER.email);
@@ -293,7 +256,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
 
 test("a backend that does not answer gives a clear message and a retry that works once it is back", async () => {
   const { page, close } = await openTill();
-  await standIns.close();
+  await web.standIns.close();
   try {
     await signIn(page);
     assert.equal(
@@ -301,7 +264,7 @@ test("a backend that does not answer gives a clear message and a retry that work
       "Le serveur ne répond pas. Vérifiez la connexion internet, puis réessayez.",
     );
     assert.equal(await text(page, "sign-in-submit"), "Réessayer");
-    standIns = await startStandIns();
+    web.standIns = await startStandIns();
     await page.click(id("sign-in-submit"));
     await page.waitForSelector(id("top-bar"));
   } finally {
@@ -317,10 +280,10 @@ test("a release announced on the realtime stream reaches the page", async () => 
       window.__updates = 0;
       addEventListener("caisse:app-update-available", () => (window.__updates += 1));
     });
-    await standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
-    const { streams } = await standIns.backend.emitUpdateAvailable();
+    await web.standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
+    const { streams } = await web.standIns.backend.emitUpdateAvailable();
     assert.equal(streams, 1);
-    await standIns.backend.emit({ v: 1, scope: "platform", kind: "something.else" });
+    await web.standIns.backend.emit({ v: 1, scope: "platform", kind: "something.else" });
     await page.waitForFunction(() => window.__updates === 1);
   } finally {
     await close();
@@ -331,12 +294,12 @@ test("a settings read that fails says so and offers a retry, instead of waiting 
   const { page, close } = await openTill();
   try {
     await signedIn(page);
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("nav-settings"));
     await page.click(id("settings-nav-ticket"));
     await page.waitForSelector(id("receipt-switches-load-failed"));
     assert.equal(await text(page, "receipt-switches-load-failed"), "Les informations n'ont pas pu être chargées.");
-    await standIns.backend.mode("normal");
+    await web.standIns.backend.mode("normal");
     await page.click(id("receipt-switches-reload"));
     await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
   } finally {
