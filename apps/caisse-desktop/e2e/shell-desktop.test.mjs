@@ -3,8 +3,7 @@
 // Needs the fixed stand-in ports: runs inside a private network namespace.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { closeHost, newSession, signInHost, startDriver, waitFor } from "./webdriver.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
 let standIns;
@@ -20,15 +19,6 @@ after(async () => {
   await standIns?.close();
 });
 
-function hostRunning() {
-  try {
-    execFileSync("pgrep", ["-f", "-x", hostBinary()]);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 async function openTill() {
   const s = await newSession(driver);
   const shown = (testId) => s.run(`done(!!document.querySelector('[data-testid="${testId}"]'))`);
@@ -37,12 +27,6 @@ async function openTill() {
     shown,
     waitShown: (testId, timeout = 10000) => waitFor(() => shown(testId), { timeout }),
     click: (testId) => s.run(`document.querySelector('[data-testid="${testId}"]').click(); done(true);`),
-    // Keys typed by the driver, as an operator types them.
-    async type(testId, text) {
-      const el = await s.post("/element", { using: "css selector", value: `[data-testid="${testId}"]` });
-      const ref = Object.values(el)[0];
-      await s.post(`/element/${ref}/value`, { text });
-    },
     // Replaces a field's whole text the way React sees an edit.
     replace: (testId, text) =>
       s.run(
@@ -54,22 +38,13 @@ async function openTill() {
         text,
       ),
     go: (hash) => s.run(`location.hash = arguments[0]; done(true);`, hash),
-    async close() {
-      await s.del("/window").catch(() => undefined);
-      await waitFor(() => !hostRunning(), { timeout: 10000 }).catch(() => undefined);
-      await s.del().catch(() => undefined);
-    },
+    close: () => closeHost(s),
   };
   await ui.waitShown("sign-in", 20000);
   return ui;
 }
 
-async function signIn(ui) {
-  await ui.type("sign-in-email", DEMO_OWNER.email);
-  await ui.type("sign-in-password", DEMO_OWNER.password);
-  await ui.click("sign-in-submit");
-  await ui.waitShown("top-bar");
-}
+const signIn = (ui) => signInHost(ui.s, DEMO_OWNER, { landing: "top-bar" });
 
 test("sign in, open every settings page, save the footer, hear a release, sign out", async () => {
   await standIns.reset();
