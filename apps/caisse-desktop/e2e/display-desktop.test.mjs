@@ -2,32 +2,20 @@
 // (WebKitWebDriver under Xvfb), against the backend stand-in: a second
 // window over window events, and tablets through the LAN server.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { newSession, openWindow, signInHost, startDriver, waitFor } from "./webdriver.mjs";
+import { newSession, openWindow, signInHost, waitFor } from "./webdriver.mjs";
 import { lanRequest, openEvents } from "./support/lan-client.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { hostSuite } from "./support/host-suite.mjs";
+import { DEMO_OWNER } from "./support/stand-ins.mjs";
 import { wireSignature } from "./support/display-wire.mjs";
 
-let standIns;
-let driver;
-
-before(async () => {
-  standIns = await startStandIns();
-  driver = await startDriver(standIns.hostEnv());
-});
-after(async () => {
-  await driver?.stop();
-  await standIns?.close();
-});
-beforeEach(async () => {
-  await standIns.reset();
-});
+const host = hostSuite();
 
 const q = (testId) => `document.querySelector('[data-testid="${testId}"]')`;
 
 async function openTill() {
-  const s = await newSession(driver);
+  const s = await newSession(host.driver);
   const ui = {
     s,
     shown: (selector) => s.run(`done(!!document.querySelector(arguments[0]))`, selector),
@@ -123,7 +111,7 @@ test("a sale, a receipt choice, a self entry and a signature between the till an
     await ui.waitShown(tid("self-entry-panel", '[data-phase="review"]'));
     await ui.click("self-entry-save");
     await ui.waitShown(tid("ticket-customer"));
-    assert.equal((await standIns.backend.state()).customers[0].last_name, "Petit");
+    assert.equal((await host.standIns.backend.state()).customers[0].last_name, "Petit");
 
     // A signature drawn on the display.
     await ui.click("signature-open");

@@ -1,26 +1,16 @@
 // The till shell in the real desktop host (WebKitWebDriver under Xvfb),
 // against the backend stand-in: a day's first steps from sign-in to sign-out.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { closeHost, newSession, signInHost, startDriver, waitFor } from "./webdriver.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { closeHost, newSession, signInHost, waitFor } from "./webdriver.mjs";
+import { hostSuite } from "./support/host-suite.mjs";
+import { DEMO_OWNER } from "./support/stand-ins.mjs";
 
-let standIns;
-let driver;
-
-before(async () => {
-  standIns = await startStandIns();
-  driver = await startDriver(standIns.hostEnv());
-});
-
-after(async () => {
-  await driver?.stop();
-  await standIns?.close();
-});
+const host = hostSuite({ reset: false });
 
 async function openTill() {
-  const s = await newSession(driver);
+  const s = await newSession(host.driver);
   const shown = (testId) => s.run(`done(!!document.querySelector('[data-testid="${testId}"]'))`);
   const ui = {
     s,
@@ -47,7 +37,7 @@ async function openTill() {
 const signIn = (ui) => signInHost(ui.s, DEMO_OWNER, { landing: "top-bar" });
 
 test("sign in, open every settings page, save the footer, hear a release, sign out", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const ui = await openTill();
   try {
     await signIn(ui);
@@ -60,27 +50,27 @@ test("sign in, open every settings page, save the footer, hear a release, sign o
     await ui.waitShown("ticket-footer-input");
     await ui.replace("ticket-footer-input", "Ouvert le dimanche matin");
     await ui.click("ticket-footer-save");
-    await waitFor(async () => (await standIns.backend.state()).legal.receipt_footer === "Ouvert le dimanche matin");
+    await waitFor(async () => (await host.standIns.backend.state()).legal.receipt_footer === "Ouvert le dimanche matin");
 
     await ui.s.run(`window.__updates = 0; addEventListener("caisse:app-update-available", () => window.__updates++); done(true);`);
-    await standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
-    assert.equal((await standIns.backend.emitUpdateAvailable()).streams, 1);
+    await host.standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
+    assert.equal((await host.standIns.backend.emitUpdateAvailable()).streams, 1);
     await waitFor(() => ui.s.run("done(window.__updates === 1)"));
 
     await ui.click("sign-out");
     await ui.waitShown("sign-in");
-    await standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
+    await host.standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
   } finally {
     await ui.close();
   }
 });
 
 test("a backend refusing the till's version flips the update flag", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const ui = await openTill();
   try {
     await signIn(ui);
-    await standIns.backend.mode("426");
+    await host.standIns.backend.mode("426");
     await ui.go("#/settings/ticket");
     await ui.waitShown("settings-page-ticket");
     await ui.go("#/");
@@ -93,7 +83,7 @@ test("a backend refusing the till's version flips the update flag", async () => 
 });
 
 test("after a restart the till asks for the sign-in again and shows what was saved before", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const first = await openTill();
   try {
     await signIn(first);
@@ -101,7 +91,7 @@ test("after a restart the till asks for the sign-in again and shows what was sav
     await first.waitShown("ticket-footer-input");
     await first.replace("ticket-footer-input", "Fermé le lundi");
     await first.click("ticket-footer-save");
-    await waitFor(async () => (await standIns.backend.state()).legal.receipt_footer === "Fermé le lundi");
+    await waitFor(async () => (await host.standIns.backend.state()).legal.receipt_footer === "Fermé le lundi");
   } finally {
     await first.close();
   }
