@@ -1,13 +1,9 @@
 // The boot-failure screen of the till page, in a plain Chromium: the built
 // page and variants of it served from loopback.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./support/http.mjs";
-
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
+import { chromiumSuite, dist } from "./support/browser.mjs";
 
 const FR = {
   heading: "La caisse n'a pas pu démarrer",
@@ -19,39 +15,33 @@ const FR = {
   nothing: "Aucune mise à jour disponible.",
 };
 
-let browser;
-let site;
-
-before(async () => {
-  const html = readFileSync(`${dist}/index.html`, "utf8");
-  const entry = html.match(/<script type="module"[^>]*src="([^"]+)"[^>]*><\/script>\s*/);
-  const stylesheet = html.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/);
-  assert.ok(entry && stylesheet, "the built page has an entry module and a stylesheet");
-  const noEntry = html.replace(entry[0], "");
-  site = await serveFolder(dist, {
-    // Nothing mounts on this one: errors are dispatched by the test.
-    "/no-entry.html": noEntry,
-    "/missing-entry.html": html.replace(entry[1], "/assets/missing-entry.js"),
-    "/missing-style.html": noEntry.replace(stylesheet[1], "/assets/missing.css"),
-    "/throws.html": html.replace(entry[1], "/assets/throws.js"),
-    "/assets/throws.js": 'const ready = false;\nthrow new Error("boom");\n',
-    // Thrown while the head is parsed, before #root exists.
-    "/early-error.html": noEntry.replace("</head>", '<script>throw new Error("early");</script></head>'),
-  });
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
+const web = chromiumSuite({
+  standIns: false,
+  files: () => {
+    const html = readFileSync(`${dist}/index.html`, "utf8");
+    const entry = html.match(/<script type="module"[^>]*src="([^"]+)"[^>]*><\/script>\s*/);
+    const stylesheet = html.match(/<link rel="stylesheet"[^>]*href="([^"]+)"/);
+    assert.ok(entry && stylesheet, "the built page has an entry module and a stylesheet");
+    const noEntry = html.replace(entry[0], "");
+    return {
+      // Nothing mounts on this one: errors are dispatched by the test.
+      "/no-entry.html": noEntry,
+      "/missing-entry.html": html.replace(entry[1], "/assets/missing-entry.js"),
+      "/missing-style.html": noEntry.replace(stylesheet[1], "/assets/missing.css"),
+      "/throws.html": html.replace(entry[1], "/assets/throws.js"),
+      "/assets/throws.js": 'const ready = false;\nthrow new Error("boom");\n',
+      // Thrown while the head is parsed, before #root exists.
+      "/early-error.html": noEntry.replace("</head>", '<script>throw new Error("early");</script></head>'),
+    };
+  },
 });
 
 // A fresh profile per page: its own local storage.
 async function openPage(path, { init } = {}) {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   const page = await context.newPage();
   if (init) await page.addInitScript(init.fn, init.arg);
-  await page.goto(site.base + path, { waitUntil: "load" });
+  await page.goto(web.site.base + path, { waitUntil: "load" });
   return { page, close: () => context.close() };
 }
 
@@ -90,7 +80,7 @@ test("a file that cannot be fetched before anything mounted is named on the scre
           advice: FR.advice,
           buttons: [FR.restart], // no host bridge in a plain browser
           status: "",
-          detail: `Failed to load ${site.base}${c.address}`,
+          detail: `Failed to load ${web.site.base}${c.address}`,
         });
       } finally {
         await close();
@@ -105,7 +95,7 @@ test("an uncaught error shows its message, file and line as plain text", async (
     try {
       await page.waitForSelector("#root pre");
       const { detail } = await readScreen(page);
-      assert.equal(detail, `Uncaught Error: boom\n${site.base}/assets/throws.js:2`);
+      assert.equal(detail, `Uncaught Error: boom\n${web.site.base}/assets/throws.js:2`);
     } finally {
       await close();
     }

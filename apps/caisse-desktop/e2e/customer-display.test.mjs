@@ -2,16 +2,14 @@
 // from loopback with the host's font and image policy: a feeder page on the
 // browser channel plays the till, sends snapshots and records what the
 // display answers.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import jsQR from "jsqr";
 import { PNG } from "pngjs";
-import { serveFolder } from "./support/http.mjs";
+import { chromiumSuite, dist } from "./support/browser.mjs";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
 const locales = fileURLToPath(new URL("../src/i18n/locales", import.meta.url));
 const LANGUAGES = ["fr", "en", "de", "es", "it", "nl", "pl", "pt"];
 const texts = Object.fromEntries(LANGUAGES.map((l) => [l, JSON.parse(readFileSync(`${locales}/${l}/customerDisplay.json`, "utf8"))]));
@@ -27,27 +25,19 @@ channel.onmessage = (e) => window.heard.push(e.data);
 window.send = (m) => channel.postMessage(m);
 `;
 
-let browser;
-let site;
 const violations = [];
 
-before(async () => {
-  assert.ok(existsSync(`${dist}/display-assets.json`), "the interface is built");
-  site = await serveFolder(
-    dist,
-    {
+const web = chromiumSuite({
+  standIns: false,
+  files: () => {
+    assert.ok(existsSync(`${dist}/display-assets.json`), "the interface is built");
+    return {
       "/feeder.html": '<!doctype html><meta charset="utf-8"><title>feeder</title><link rel="icon" href="data:,"><script src="/feeder.js"></script>',
       "/feeder.js": FEEDER_JS,
       "/ecran": readFileSync(`${dist}/customer-display.html`, "utf8"),
-    },
-    { headers: (path) => (path.startsWith("/customer-display.html") || path === "/ecran" ? { "Content-Security-Policy": POLICY } : {}) },
-  );
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
+    };
+  },
+  headers: (path) => (path.startsWith("/customer-display.html") || path === "/ecran" ? { "Content-Security-Policy": POLICY } : {}),
 });
 
 const shop = (settings = {}) => ({
@@ -95,9 +85,9 @@ async function waitFor(fn, timeout = 5000) {
 
 // One browser context: the feeder page and the display page beside it.
 async function openDisplay({ path = "/customer-display.html", query = "", clock = true, init, hello = true } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await web.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const feeder = await context.newPage();
-  await feeder.goto(site.base + "/feeder.html");
+  await feeder.goto(web.site.base + "/feeder.html");
   const page = await context.newPage();
   page.on("console", (m) => m.type() === "error" && violations.push(`console: ${m.text()}`));
   page.on("pageerror", (e) => violations.push(`page error: ${e.message}`));
@@ -108,7 +98,7 @@ async function openDisplay({ path = "/customer-display.html", query = "", clock 
     await page.clock.install({ time: new Date("2026-12-26T10:00:00Z") });
     await page.clock.pauseAt(new Date("2026-12-26T10:00:01Z"));
   }
-  await page.goto(site.base + path + query);
+  await page.goto(web.site.base + path + query);
   const heard = () => feeder.evaluate(() => window.heard);
   const clear = () => feeder.evaluate(() => (window.heard = []));
   const send = async (message) => {
@@ -557,7 +547,7 @@ test("the display asset list holds every file the page asked for, and nothing fa
   // /ecran is the LAN server's own route to the page, not a file.
   // The page carries its own texts: the till's translation library never ships with it.
   for (const path of listed) if (path.endsWith(".js")) assert.ok(!readFileSync(dist + path, "utf8").includes("i18next"), `${path} holds the till's translator`);
-  const asked = new Set(site.requests.filter((p) => !p.startsWith("/feeder") && p !== "/ecran"));
+  const asked = new Set(web.site.requests.filter((p) => !p.startsWith("/feeder") && p !== "/ecran"));
   assert.ok([...asked].some((p) => p.startsWith("/fonts/dancing-script")), "the typed signature loaded its face");
   assert.ok([...asked].some((p) => /^\/assets\/customerDisplay-/.test(p)), "a language table loaded on demand");
   assert.ok([...asked].some((p) => p.startsWith("/flags/")), "flags loaded");

@@ -1,10 +1,9 @@
 // The real desktop host driven by WebKitWebDriver under Xvfb.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { createPublicKey, verify } from "node:crypto";
 import { createServer } from "node:net";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { hostRunning, newSession, startDriver, waitFor } from "./webdriver.mjs";
 
 let driver;
 before(async () => {
@@ -13,15 +12,6 @@ before(async () => {
 after(async () => {
   await driver?.stop();
 });
-
-function hostRunning() {
-  try {
-    execFileSync("pgrep", ["-f", "-x", hostBinary()]);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 test("main opens maximized, titled Pelzo, on the embedded page with its policy", async () => {
   const s = await newSession(driver);

@@ -2,15 +2,11 @@
 // on the built page: a listener page of the same origin plays the display,
 // the page clock stands in for the minutes a shop waits.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./support/http.mjs";
-import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
+import { DEMO_CASHIER, DEMO_OWNER } from "./support/stand-ins.mjs";
 import { wireSignature } from "./support/display-wire.mjs";
-
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
 
 // Records every snapshot of the channel and posts what a display would.
 const LISTENER = `<!doctype html><meta charset="utf-8"><title>listener</title><script>
@@ -20,37 +16,16 @@ const LISTENER = `<!doctype html><meta charset="utf-8"><title>listener</title><s
   window.__send = (m) => channel.postMessage(m);
 </script>`;
 
-let browser;
-let site;
-let standIns;
-
-before(async () => {
-  standIns = await startStandIns();
-  site = await serveFolder(dist, { "/listener.html": LISTENER });
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await standIns?.close();
-});
-beforeEach(async () => {
-  await standIns.reset();
-});
-
-const id = (testId) => `[data-testid="${testId}"]`;
+const web = chromiumSuite({ files: { "/listener.html": LISTENER } });
 
 async function openTillAndDisplay(who = DEMO_OWNER) {
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   await context.clock.install();
   const display = await context.newPage();
-  await display.goto(`${site.base}/listener.html`);
+  await display.goto(`${web.site.base}/listener.html`);
   const till = await context.newPage();
-  await till.goto(`${site.base}/index.html`);
-  await till.fill(id("sign-in-email"), who.email);
-  await till.fill(id("sign-in-password"), who.password);
-  await till.click(id("sign-in-submit"));
-  await till.waitForSelector(id("sales-stand-in"));
+  await till.goto(`${web.site.base}/index.html`);
+  await signInPage(till, who, { landing: "sales-stand-in" });
   const d = {
     page: display,
     send: (m) => display.evaluate((msg) => window.__send(msg), m),
@@ -73,7 +48,7 @@ async function openTillAndDisplay(who = DEMO_OWNER) {
 const presence = { v: 1, type: "presence" };
 
 test("a sale shows cart, payment and done in order; the customer's choice reaches the till; the done screen stays 20 s", async () => {
-  await standIns.backend.seed({ customer_display: { offer_receipt_qr: true } });
+  await web.standIns.backend.seed({ customer_display: { offer_receipt_qr: true } });
   const { context, till, display, close } = await openTillAndDisplay();
   try {
     const idle = await display.waitFor((s) => s?.type === "idle", "the welcome screen");
@@ -157,7 +132,7 @@ test("the customer's e-mail and consent reach the delivery panel; the consent is
     // Sent is final: the display sending it again changes nothing.
     await display.send({ v: 1, type: "receipt-email", doneId: done.doneId, email: "alice@example.test", marketingOptIn: true });
     await till.waitForTimeout(300);
-    const state = await standIns.backend.state();
+    const state = await web.standIns.backend.state();
     assert.deepEqual(state.receipt_emails, [{ receipt_number: "T1-0001", email: "alice@example.test" }]);
     assert.equal(state.marketing_consents.length, 1);
     assert.equal(state.marketing_consents[0].email, "alice@example.test");
@@ -185,7 +160,7 @@ test("a consent ticked for another address than the customer's on file is refuse
     await till.waitForFunction(() => document.querySelector('[data-testid="receipt-email-input"]')?.value === "alice@example.test");
     await till.click(id("receipt-email-send"));
     await till.waitForSelector(`${id("receipt-consent")}[data-value="refused"]`);
-    assert.deepEqual((await standIns.backend.state()).marketing_consents, []);
+    assert.deepEqual((await web.standIns.backend.state()).marketing_consents, []);
   } finally {
     await close();
   }
@@ -217,7 +192,7 @@ test("a self entry typed on the display comes back to the till and files the cus
     await till.click(id("self-entry-save"));
     await till.waitForSelector(`${id("ticket-customer")}:has-text("Alice Martin-Durand")`);
     await display.waitFor((s) => s?.type === "idle", "the screen under the entry");
-    const [customer] = (await standIns.backend.state()).customers;
+    const [customer] = (await web.standIns.backend.state()).customers;
     assert.deepEqual(
       [customer.first_name, customer.last_name, customer.email, customer.phone, customer.marketing_opt_in],
       ["Alice", "Martin-Durand", "alice@example.test", "06 12 34 56 78", true],

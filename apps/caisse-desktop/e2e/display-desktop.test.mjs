@@ -2,32 +2,20 @@
 // (WebKitWebDriver under Xvfb), against the backend stand-in: a second
 // window over window events, and tablets through the LAN server.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { request } from "node:http";
-import { newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { newSession, openWindow, signInHost, waitFor } from "./webdriver.mjs";
+import { lanRequest, openEvents } from "./support/lan-client.mjs";
+import { hostSuite } from "./support/host-suite.mjs";
+import { DEMO_OWNER } from "./support/stand-ins.mjs";
 import { wireSignature } from "./support/display-wire.mjs";
 
-let standIns;
-let driver;
-
-before(async () => {
-  standIns = await startStandIns();
-  driver = await startDriver(standIns.hostEnv());
-});
-after(async () => {
-  await driver?.stop();
-  await standIns?.close();
-});
-beforeEach(async () => {
-  await standIns.reset();
-});
+const host = hostSuite();
 
 const q = (testId) => `document.querySelector('[data-testid="${testId}"]')`;
 
 async function openTill() {
-  const s = await newSession(driver);
+  const s = await newSession(host.driver);
   const ui = {
     s,
     shown: (selector) => s.run(`done(!!document.querySelector(arguments[0]))`, selector),
@@ -35,16 +23,9 @@ async function openTill() {
     click: (testId) => s.run(`${q(testId)}.click(); done(true);`),
     attr: (testId, name) => s.run(`done(${q(testId)}?.getAttribute(arguments[0]) ?? null)`, name),
     value: (testId) => s.run(`done(${q(testId)}?.value ?? null)`),
-    async type(testId, text) {
-      const el = await s.post("/element", { using: "css selector", value: `[data-testid="${testId}"]` });
-      await s.post(`/element/${Object.values(el)[0]}/value`, { text });
-    },
     async signIn() {
       await ui.waitShown('[data-testid="sign-in"]', 20000);
-      await ui.type("sign-in-email", DEMO_OWNER.email);
-      await ui.type("sign-in-password", DEMO_OWNER.password);
-      await ui.click("sign-in-submit");
-      await ui.waitShown('[data-testid="sales-stand-in"]');
+      await signInHost(s, DEMO_OWNER, { landing: "sales-stand-in" });
     },
     switchTo: (handle) => s.post("/window", { handle }),
     close: () => s.del().catch(() => undefined),
@@ -130,7 +111,7 @@ test("a sale, a receipt choice, a self entry and a signature between the till an
     await ui.waitShown(tid("self-entry-panel", '[data-phase="review"]'));
     await ui.click("self-entry-save");
     await ui.waitShown(tid("ticket-customer"));
-    assert.equal((await standIns.backend.state()).customers[0].last_name, "Petit");
+    assert.equal((await host.standIns.backend.state()).customers[0].last_name, "Petit");
 
     // A signature drawn on the display.
     await ui.click("signature-open");
@@ -153,41 +134,6 @@ test("a sale, a receipt choice, a self entry and a signature between the till an
   }
 });
 
-function http(port, method, path, { headers = {}, body } = {}) {
-  return new Promise((resolve, reject) => {
-    const req = request({ host: "127.0.0.1", port, method, path, headers: { host: `127.0.0.1:${port}`, ...headers } }, (res) => {
-      let data = "";
-      res.setEncoding("utf8");
-      res.on("data", (d) => (data += d));
-      res.on("end", () => resolve({ status: res.statusCode, body: data }));
-    });
-    req.on("error", reject);
-    req.end(body);
-  });
-}
-
-function openStream(port, key, client) {
-  return new Promise((resolve, reject) => {
-    const req = request({ host: "127.0.0.1", port, path: `/events?k=${key}&c=${client}`, headers: { host: `127.0.0.1:${port}` } }, (res) => {
-      const stream = {
-        text: "",
-        close: () => req.destroy(),
-        frames: () =>
-          stream.text
-            .split("\n\n")
-            .filter((chunk) => chunk.startsWith("data:"))
-            .map((chunk) => JSON.parse(chunk.slice("data:".length))),
-      };
-      res.setEncoding("utf8");
-      res.on("data", (d) => (stream.text += d));
-      res.on("error", () => undefined);
-      resolve(stream);
-    });
-    req.on("error", reject);
-    req.end();
-  });
-}
-
 test("with the LAN server started, every snapshot goes out as one frame to every tablet, and a tablet's hello brings the current one back", async () => {
   const ui = await openTill();
   const streams = [];
@@ -198,9 +144,9 @@ test("with the LAN server started, every snapshot goes out as one frame to every
     const port = started.value.port;
     for (const client of ["tablet-1", "tablet-2"]) {
       const pairing = await ui.s.invoke("lan_display_open_pairing");
-      const paired = await http(port, "POST", "/pair", { headers: { "content-type": "application/json" }, body: JSON.stringify({ code: pairing.value.code }) });
+      const paired = await lanRequest(port, "POST", "/pair", { headers: { "content-type": "application/json" }, body: JSON.stringify({ code: pairing.value.code }) });
       assert.equal(paired.status, 200);
-      streams.push(await openStream(port, JSON.parse(paired.body).secret, client));
+      streams.push(await openEvents(port, JSON.parse(paired.body).secret, client));
     }
     // Tablets on for this till, as its settings save them; read when the page starts.
     await ui.s.run(`localStorage.setItem("caisse.customer-display", JSON.stringify({ tablets: true })); location.reload(); done(true);`).catch(() => undefined);
@@ -220,7 +166,7 @@ test("with the LAN server started, every snapshot goes out as one frame to every
     await waitFor(() => snapshotsOf(streams[1]).length === before.length);
     assert.deepEqual(snapshotsOf(streams[1]), before);
 
-    const sent = await http(port, "POST", "/send", {
+    const sent = await lanRequest(port, "POST", "/send", {
       headers: { "x-display-key": key, "x-display-client": "tablet-1", "content-type": "application/json" },
       body: JSON.stringify({ v: 1, type: "hello" }),
     });

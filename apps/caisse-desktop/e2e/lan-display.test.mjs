@@ -1,8 +1,8 @@
 // The LAN display server of the real host, reached by a loopback "tablet".
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { request } from "node:http";
 import { newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
+import { lanRequest, openEvents } from "./support/lan-client.mjs";
 
 let driver;
 before(async () => {
@@ -11,43 +11,6 @@ before(async () => {
 after(async () => {
   await driver?.stop();
 });
-
-function http(port, method, path, { headers = {}, body } = {}) {
-  return new Promise((resolve, reject) => {
-    const req = request(
-      { host: "127.0.0.1", port, method, path, headers: { host: `127.0.0.1:${port}`, ...headers } },
-      (res) => {
-        let data = "";
-        res.setEncoding("utf8");
-        res.on("data", (d) => (data += d));
-        res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: data }));
-      },
-    );
-    req.on("error", reject);
-    if (body !== undefined) req.end(body);
-    else req.end();
-  });
-}
-
-// Opens /events and collects what arrives until closed.
-function openStream(port, key, client) {
-  return new Promise((resolve, reject) => {
-    const req = request(
-      { host: "127.0.0.1", port, path: `/events?k=${key}&c=${client}`, headers: { host: `127.0.0.1:${port}` } },
-      (res) => {
-        const stream = { status: res.statusCode, text: "", ended: false, close: () => req.destroy() };
-        res.setEncoding("utf8");
-        res.on("data", (d) => (stream.text += d));
-        res.on("end", () => (stream.ended = true));
-        res.on("close", () => (stream.ended = true));
-        res.on("error", () => undefined);
-        resolve(stream);
-      },
-    );
-    req.on("error", reject);
-    req.end();
-  });
-}
 
 test("a tablet pairs, receives broadcasts and reaches the till page", async () => {
   const s = await newSession(driver);
@@ -69,7 +32,7 @@ test("a tablet pairs, receives broadcasts and reaches the till page", async () =
     const pairing = await s.invoke("lan_display_open_pairing");
     assert.equal(pairing.ok, true, JSON.stringify(pairing));
     assert.deepEqual(Object.keys(pairing.value), ["code", "expiresAtMs"]);
-    const paired = await http(port, "POST", "/pair", {
+    const paired = await lanRequest(port, "POST", "/pair", {
       headers: { "content-type": "application/json" },
       body: JSON.stringify({ code: pairing.value.code }),
     });
@@ -78,7 +41,7 @@ test("a tablet pairs, receives broadcasts and reaches the till page", async () =
     const { secret } = JSON.parse(paired.body);
     assert.equal(secret, key);
 
-    stream = await openStream(port, secret, "tablet-1");
+    stream = await openEvents(port, secret, "tablet-1");
     assert.equal(stream.status, 200);
     await waitFor(() => stream.text.startsWith("retry: 2000\n\n"));
 
@@ -87,7 +50,7 @@ test("a tablet pairs, receives broadcasts and reaches the till page", async () =
     await waitFor(() => stream.text.includes(`data:${frame}\n\n`));
 
     const message = JSON.stringify({ v: 1, type: "hello" });
-    const sent = await http(port, "POST", "/send", {
+    const sent = await lanRequest(port, "POST", "/send", {
       headers: { "x-display-key": secret, "x-display-client": "tablet-1", "content-type": "application/json" },
       body: message,
     });
@@ -95,8 +58,8 @@ test("a tablet pairs, receives broadcasts and reaches the till page", async () =
     const events = await waitFor(() => s.run("done(window.__lan.length ? window.__lan : null)"));
     assert.deepEqual(events, [{ client: "tablet-1", body: message }]);
 
-    assert.equal((await http(port, "GET", `/ping?k=${secret}`)).status, 204);
-    assert.equal((await http(port, "GET", "/ping?k=wrong")).status, 401);
+    assert.equal((await lanRequest(port, "GET", `/ping?k=${secret}`)).status, 204);
+    assert.equal((await lanRequest(port, "GET", "/ping?k=wrong")).status, 401);
     assert.deepEqual(await s.invoke("lan_display_stop"), { ok: true, value: null });
     // Stopping the server ends every open stream.
     await waitFor(() => stream.ended);

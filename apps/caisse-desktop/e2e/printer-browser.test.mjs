@@ -3,21 +3,13 @@
 // barcode and logo, its following of the saved footer and switches, and the
 // printer section's rules outside the desktop host.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
-import { build } from "vite";
-import { serveFolder } from "./support/http.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
+import { loadScript } from "./support/bundle.mjs";
+import { DEMO_OWNER } from "./support/stand-ins.mjs";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
-const id = (testId) => `[data-testid="${testId}"]`;
-
-let browser;
-let site;
-let standIns;
 let fixture;
 
 function logoPng() {
@@ -26,53 +18,24 @@ function logoPng() {
   return PNG.sync.write(png);
 }
 
+const web = chromiumSuite({ files: () => ({ "/logo.png": logoPng(), "/missing-logo.png": null }) });
+
 before(async () => {
-  const out = await build({
-    configFile: false,
-    logLevel: "silent",
-    root: fileURLToPath(new URL("../../..", import.meta.url)),
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("./support/print-fixture.js", import.meta.url)),
-        formats: ["iife"],
-        name: "PrintFixture",
-        fileName: "print-fixture",
-      },
-    },
-  });
-  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return PrintFixture;`)();
-  standIns = await startStandIns();
-  site = await serveFolder(dist, { "/logo.png": logoPng(), "/missing-logo.png": null });
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await standIns?.close();
-});
-
-beforeEach(async () => {
-  await standIns.reset();
+  fixture = await loadScript("print-fixture.js", "PrintFixture");
 });
 
 async function openTill(hash, storage = {}) {
-  const context = await browser.newContext();
-  await context.addInitScript((entries) => {
-    if (sessionStorage.getItem("seeded")) return;
-    sessionStorage.setItem("seeded", "1");
-    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-  }, storage);
-  const page = await context.newPage();
-  await page.goto(`${site.base}/index.html${hash}`);
-  await page.waitForSelector(id("sign-in"));
-  await page.fill(id("sign-in-email"), DEMO_OWNER.email);
-  await page.fill(id("sign-in-password"), DEMO_OWNER.password);
-  await page.click(id("sign-in-submit"));
-  await page.waitForSelector(id("top-bar"));
-  return { page, close: () => context.close() };
+  const { page, close } = await web.open(`/index.html${hash}`, {
+    ready: id("sign-in"),
+    prepare: (context) =>
+      context.addInitScript((entries) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+      }, storage),
+  });
+  await signInPage(page, DEMO_OWNER, { landing: "top-bar" });
+  return { page, close };
 }
 
 // The preview's rows as drawn: kind and text, in order.
@@ -177,7 +140,7 @@ test("the barcode is a vector image of the symbol between its quiet zones, with 
 });
 
 test("the logo leads the preview; one that fails to load is dropped and the shop's name moves up; the switch takes it away", async () => {
-  await standIns.backend.seed({ legal: { logo_url: `${site.base}/logo.png` } });
+  await web.standIns.backend.seed({ legal: { logo_url: `${web.site.base}/logo.png` } });
   const { page, close } = await openTill("#/settings/ticket");
   try {
     await page.waitForSelector(id("receipt-preview-logo"));
@@ -187,15 +150,15 @@ test("the logo leads the preview; one that fails to load is dropped and the shop
     assert.deepEqual(size, [40, 40, 20]);
 
     await page.click(id("receipt-switch-logo"));
-    await standIns.backend.waitForRequest((e) => e.method === "PUT" && e.path === "/establishments/me/receipt");
+    await web.standIns.backend.waitForRequest((e) => e.method === "PUT" && e.path === "/establishments/me/receipt");
     await page.waitForSelector(id("receipt-preview-logo"), { state: "detached" });
     assert.match((await previewRows(page))[0].text, /Cycles du Marché/);
   } finally {
     await close();
   }
 
-  await standIns.reset();
-  await standIns.backend.seed({ legal: { logo_url: `${site.base}/missing-logo.png` } });
+  await web.standIns.reset();
+  await web.standIns.backend.seed({ legal: { logo_url: `${web.site.base}/missing-logo.png` } });
   const again = await openTill("#/settings/ticket");
   try {
     await again.page.waitForSelector(id("receipt-preview-paper"));
@@ -229,7 +192,7 @@ test("the preview follows the footer once saved and the seller switch at once; a
     await close();
   }
 
-  await standIns.backend.seed({ company: null, legal: null });
+  await web.standIns.backend.seed({ company: null, legal: null });
   const empty = await openTill("#/settings/ticket");
   try {
     await empty.page.waitForSelector(id("receipt-preview-empty"));

@@ -8,11 +8,10 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { closeHost, newSession, signInHost, startDriver, waitFor } from "./webdriver.mjs";
 import { cupsdAvailable, startCupsd } from "./support/cupsd.mjs";
 import { startPrinterSink } from "./support/printer-sink.mjs";
+import { loadScript } from "./support/bundle.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
 const skip = process.env.CAISSE_HOST_BINARY ? false : "CAISSE_HOST_BINARY is not set";
@@ -25,22 +24,7 @@ let fixture;
 
 before(async () => {
   if (skip) return;
-  const out = await build({
-    configFile: false,
-    logLevel: "silent",
-    root: fileURLToPath(new URL("../../..", import.meta.url)),
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("./support/print-fixture.js", import.meta.url)),
-        formats: ["iife"],
-        name: "PrintFixture",
-        fileName: "print-fixture",
-      },
-    },
-  });
-  fixture = new Function(`${(Array.isArray(out) ? out[0] : out).output[0].code}; return PrintFixture;`)();
+  fixture = await loadScript("print-fixture.js", "PrintFixture");
   standIns = await startStandIns();
   sink = await startPrinterSink();
   if (cupsdAvailable()) cups = await startCupsd();
@@ -53,15 +37,6 @@ after(async () => {
   await sink?.close();
   await standIns?.close();
 });
-
-function hostRunning() {
-  try {
-    execFileSync("pgrep", ["-f", "-x", hostBinary()]);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 const sel = (testId) => `[data-testid="${testId}"]`;
 
@@ -77,10 +52,6 @@ async function openTill({ fresh = true } = {}) {
     attr,
     text: (testId) => s.run(`done(document.querySelector(arguments[0])?.textContent ?? null)`, sel(testId)),
     click: (testId) => s.run(`document.querySelector(arguments[0]).click(); done(true);`, sel(testId)),
-    async type(testId, text) {
-      const el = await s.post("/element", { using: "css selector", value: sel(testId) });
-      await s.post(`/element/${Object.values(el)[0]}/value`, { text });
-    },
     // Replaces a field's text, or picks a select's option, the way React sees an edit.
     set: (testId, value) =>
       s.run(
@@ -96,21 +67,14 @@ async function openTill({ fresh = true } = {}) {
     go: (hash) => s.run(`location.hash = arguments[0]; done(true);`, hash),
     stored: () => s.run(`done(localStorage.getItem("caisse.printer"))`),
     status: async (testId) => attr(testId, "data-state"),
-    async close() {
-      await s.del("/window").catch(() => undefined);
-      await waitFor(() => !hostRunning(), { timeout: 10000 }).catch(() => undefined);
-      await s.del().catch(() => undefined);
-    },
+    close: () => closeHost(s),
   };
   await ui.waitShown("sign-in", 20000);
   if (fresh && (await ui.stored()) !== null) {
     await s.run(`localStorage.removeItem("caisse.printer"); location.reload(); done(true);`);
     await waitFor(async () => (await s.run(`done(document.readyState === "complete")`)) && (await ui.shown("sign-in")), { timeout: 20000 });
   }
-  await ui.type("sign-in-email", DEMO_OWNER.email);
-  await ui.type("sign-in-password", DEMO_OWNER.password);
-  await ui.click("sign-in-submit");
-  await ui.waitShown("top-bar");
+  await signInHost(s, DEMO_OWNER, { landing: "top-bar" });
   await ui.go("#/settings/printer");
   await ui.waitShown("printer-section");
   return ui;

@@ -2,31 +2,15 @@
 // host's web view: the printed bytes may not depend on the engine's number data.
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { build } from "vite";
+import { launchChromium } from "./support/browser.mjs";
+import { bundleScript } from "./support/bundle.mjs";
 import { newSession, startDriver } from "./webdriver.mjs";
 
 let bundle;
 let inNode;
 
 before(async () => {
-  const out = await build({
-    configFile: false,
-    logLevel: "silent",
-    root: fileURLToPath(new URL("../../..", import.meta.url)),
-    build: {
-      write: false,
-      minify: false,
-      lib: {
-        entry: fileURLToPath(new URL("./support/receipt-fixture.js", import.meta.url)),
-        formats: ["iife"],
-        name: "ReceiptFixture",
-        fileName: "receipt-fixture",
-      },
-    },
-  });
-  bundle = (Array.isArray(out) ? out[0] : out).output[0].code;
+  bundle = await bundleScript("receipt-fixture.js", "ReceiptFixture");
   inNode = new Function(`${bundle}; return ReceiptFixture.receiptBytes();`)();
   assert.ok(Object.keys(inNode).length >= 90, "every shop, width and receipt kind is laid out");
 });
@@ -44,7 +28,7 @@ function assertSameBytes(engine, actual) {
 }
 
 test("Chromium prints the Swiss and English receipts byte for byte as Node", async () => {
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     assertSameBytes("Chromium", await page.evaluate(`${bundle}; ReceiptFixture.receiptBytes()`));

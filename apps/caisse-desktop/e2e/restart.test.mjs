@@ -3,10 +3,9 @@
 // and the new process serves its tablets there again.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
-import { request } from "node:http";
-import { attachSession, newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
+import { alive, attachSession, driverHostPid, newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
+import { openEvents } from "./support/lan-client.mjs";
 
 let driver;
 before(async () => {
@@ -16,7 +15,7 @@ after(async () => {
   await driver?.stop();
 });
 
-const hostPid = () => Number(execFileSync("pgrep", ["-P", String(driver.pid)]).toString().trim().split("\n")[0]);
+const hostPid = () => driverHostPid(driver);
 
 function inspectorAddress(pid) {
   const line = readFileSync(`/proc/${pid}/environ`, "utf8")
@@ -62,33 +61,6 @@ function holders(inode) {
   return out;
 }
 
-function openStream(port, key, client) {
-  return new Promise((resolve, reject) => {
-    const req = request(
-      { host: "127.0.0.1", port, path: `/events?k=${key}&c=${client}`, headers: { host: `127.0.0.1:${port}` } },
-      (res) => {
-        const stream = { status: res.statusCode, text: "", ended: false, close: () => req.destroy() };
-        res.setEncoding("utf8");
-        res.on("data", (d) => (stream.text += d));
-        res.on("close", () => (stream.ended = true));
-        res.on("error", () => undefined);
-        resolve(stream);
-      },
-    );
-    req.on("error", reject);
-    req.end();
-  });
-}
-
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
-
 test("after a restart the till serves its tablets on the same port again", async () => {
   const s = await newSession(driver);
   const pid = hostPid();
@@ -101,7 +73,7 @@ test("after a restart the till serves its tablets on the same port again", async
     const started = await s.invoke("lan_display_start", { secret: key, port: 0 });
     assert.equal(started.ok, true, JSON.stringify(started));
     const { port } = started.value;
-    const before = await openStream(port, key, "tabA");
+    const before = await openEvents(port, key, "tabA");
     streams.push(before);
     assert.equal(before.status, 200);
     await waitFor(() => before.text.startsWith("retry: 2000"));
@@ -123,7 +95,7 @@ test("after a restart the till serves its tablets on the same port again", async
     assert.deepEqual(restarted.ok && restarted.value.port, port, JSON.stringify(restarted));
 
     // The tablet reconnects under its id and is served.
-    const after = await openStream(port, key, "tabA");
+    const after = await openEvents(port, key, "tabA");
     streams.push(after);
     assert.equal(after.status, 200);
     const frame = JSON.stringify({ v: 1, type: "snapshot", screen: { kind: "idle" } });

@@ -2,61 +2,25 @@
 // stand-in: sign-in, the settings routes, saving and discarding, the leave
 // guard, a refused till version, a session that ends, a backend that goes away.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./support/http.mjs";
-import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
+import { DEMO_CASHIER, DEMO_OWNER } from "./support/stand-ins.mjs";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
+const web = chromiumSuite();
 
-let browser;
-let site;
-let standIns;
+const openTill = (hash = "", viewport = undefined) =>
+  web.open(`/index.html${hash}`, { ready: `${id("sign-in")}, ${id("till-frame")}`, viewport });
 
-before(async () => {
-  standIns = await startStandIns();
-  site = await serveFolder(dist);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
+const signIn = (page, who = DEMO_OWNER) => signInPage(page, who);
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await standIns?.close();
-});
-
-beforeEach(async () => {
-  await standIns.reset();
-});
-
-const id = (testId) => `[data-testid="${testId}"]`;
-
-async function openTill(hash = "", viewport = undefined) {
-  const context = await browser.newContext(viewport ? { viewport } : {});
-  const page = await context.newPage();
-  await page.goto(`${site.base}/index.html${hash}`);
-  await page.waitForSelector(`${id("sign-in")}, ${id("till-frame")}`);
-  return { page, close: () => context.close() };
-}
-
-async function signIn(page, who = DEMO_OWNER) {
-  await page.fill(id("sign-in-email"), who.email);
-  await page.fill(id("sign-in-password"), who.password);
-  await page.click(id("sign-in-submit"));
-}
-
-async function signedIn(page, who = DEMO_OWNER) {
-  await signIn(page, who);
-  await page.waitForSelector(id("top-bar"));
-}
+const signedIn = (page, who = DEMO_OWNER) => signInPage(page, who, { landing: "top-bar" });
 
 const text = (page, testId) => page.textContent(id(testId));
 const footerField = id("ticket-footer-input");
 
 async function storedFooter() {
-  return (await standIns.backend.state()).legal.receipt_footer;
+  return (await web.standIns.backend.state()).legal.receipt_footer;
 }
 
 test("a wrong password is refused; the right one opens the frame, which a reload keeps and sign-out ends", async () => {
@@ -80,8 +44,8 @@ test("a wrong password is refused; the right one opens the frame, which a reload
     const token = await page.evaluate(() => JSON.parse(sessionStorage.getItem("pelzo.caisse.session")).token);
     await page.click(id("sign-out"));
     await page.waitForSelector(id("sign-in"));
-    await standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
-    const after = await fetch(`${standIns.backendUrl}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
+    await web.standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
+    const after = await fetch(`${web.standIns.backendUrl}/auth/me`, { headers: { Authorization: `Bearer ${token}` } });
     assert.equal(after.status, 401, "the token is revoked on the backend");
     await page.reload();
     await page.waitForSelector(id("sign-in"));
@@ -111,9 +75,9 @@ test("every settings route opens its page from the address and from the list", a
         ["settings-group-app", ["settings-nav-mises-a-jour"]],
       ],
     );
-    await page.goto(`${site.base}/index.html#/settings/mises-a-jour`);
+    await page.goto(`${web.site.base}/index.html#/settings/mises-a-jour`);
     await page.waitForSelector(id("settings-page-mises-a-jour"));
-    await page.goto(`${site.base}/index.html#/settings/nowhere`);
+    await page.goto(`${web.site.base}/index.html#/settings/nowhere`);
     await page.waitForSelector(id("settings-unknown-page"));
     await page.click(id("nav-sales"));
     await page.waitForSelector(id("sales-stand-in"));
@@ -154,13 +118,13 @@ test("save all stops at a failing section and keeps the draft; discard all puts 
     await page.waitForSelector(id("settings-save-all"));
     assert.match(await text(page, "settings-save-bar"), /1 modification non enregistrée/);
 
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("settings-save-all"));
     await page.waitForSelector(id("settings-save-stopped"));
     await page.waitForSelector(id("ticket-footer-save-failed"));
     assert.equal(await page.inputValue(footerField), "Fermé le lundi");
 
-    await standIns.backend.mode("normal");
+    await web.standIns.backend.mode("normal");
     await page.click(id("settings-save-all"));
     await page.waitForSelector(id("settings-saved"));
     assert.equal(await storedFooter(), "Fermé le lundi");
@@ -183,11 +147,11 @@ test("each receipt switch is saved at once; a refusal puts it back and says so",
     await page.waitForSelector(`${operator}[data-state=checked]`);
     await page.click(operator);
     await page.waitForSelector(`${operator}[data-state=unchecked]:not([disabled])`);
-    assert.deepEqual((await standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: true });
-    const put = (await standIns.backend.log()).filter((e) => e.method === "PUT");
+    assert.deepEqual((await web.standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: true });
+    const put = (await web.standIns.backend.log()).filter((e) => e.method === "PUT");
     assert.deepEqual(put.map((e) => e.body), [{ receipt_show_operator: false }], "one flag per request");
 
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("receipt-switches-save-failed"));
     assert.equal(await text(page, "receipt-switches-save-failed"), "Le réglage n'a pas pu être enregistré. Réessayez.");
@@ -244,7 +208,7 @@ test("a refused till version raises the update flag, which turns the leave guard
     await signedIn(page);
     await page.waitForSelector(footerField);
     await page.fill(footerField, "Brouillon");
-    await standIns.backend.mode("426");
+    await web.standIns.backend.mode("426");
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("receipt-switches-save-failed"));
     // The mandatory update dialog now covers the till; the link is pressed
@@ -267,7 +231,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
     await signedIn(page);
     await page.waitForSelector(footerField);
     await page.fill(footerField, "Brouillon gardé");
-    await standIns.backend.revokeTokens();
+    await web.standIns.backend.revokeTokens();
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("session-ended"));
     assert.equal(await page.inputValue(`${id("session-ended")} ${id("sign-in-email")}`), DEMO_OWNER.email);
@@ -277,7 +241,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
     await page.waitForSelector(id("session-ended"), { state: "detached" });
     assert.equal(await page.inputValue(footerField), "Brouillon gardé");
 
-    await standIns.backend.revokeTokens();
+    await web.standIns.backend.revokeTokens();
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("session-ended"));
     await page.fill(`${id("session-ended")} ${id("sign-in-email")}`, DEMO_CASHIER.email);
@@ -293,7 +257,7 @@ test("a session ended by the backend asks to sign in again and keeps the drafts;
 
 test("a backend that does not answer gives a clear message and a retry that works once it is back", async () => {
   const { page, close } = await openTill();
-  await standIns.close();
+  await web.standIns.close();
   try {
     await signIn(page);
     assert.equal(
@@ -301,7 +265,7 @@ test("a backend that does not answer gives a clear message and a retry that work
       "Le serveur ne répond pas. Vérifiez la connexion internet, puis réessayez.",
     );
     assert.equal(await text(page, "sign-in-submit"), "Réessayer");
-    standIns = await startStandIns();
+    web.standIns = await startStandIns();
     await page.click(id("sign-in-submit"));
     await page.waitForSelector(id("top-bar"));
   } finally {
@@ -317,10 +281,10 @@ test("a release announced on the realtime stream reaches the page", async () => 
       window.__updates = 0;
       addEventListener("caisse:app-update-available", () => (window.__updates += 1));
     });
-    await standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
-    const { streams } = await standIns.backend.emitUpdateAvailable();
+    await web.standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
+    const { streams } = await web.standIns.backend.emitUpdateAvailable();
     assert.equal(streams, 1);
-    await standIns.backend.emit({ v: 1, scope: "platform", kind: "something.else" });
+    await web.standIns.backend.emit({ v: 1, scope: "platform", kind: "something.else" });
     await page.waitForFunction(() => window.__updates === 1);
   } finally {
     await close();
@@ -331,12 +295,12 @@ test("a settings read that fails says so and offers a retry, instead of waiting 
   const { page, close } = await openTill();
   try {
     await signedIn(page);
-    await standIns.backend.mode("fail");
+    await web.standIns.backend.mode("fail");
     await page.click(id("nav-settings"));
     await page.click(id("settings-nav-ticket"));
     await page.waitForSelector(id("receipt-switches-load-failed"));
     assert.equal(await text(page, "receipt-switches-load-failed"), "Les informations n'ont pas pu être chargées.");
-    await standIns.backend.mode("normal");
+    await web.standIns.backend.mode("normal");
     await page.click(id("receipt-switches-reload"));
     await page.waitForSelector(`${id("receipt-switch-operator")}[data-state=checked]`);
   } finally {
@@ -378,8 +342,8 @@ test("in a narrow window every control of the frame and the ticket page stays in
 });
 
 test("shop records that could not be read at sign-in are asked again: the name and currency follow once they answer", async () => {
-  const { establishment, legal } = await standIns.backend.state();
-  await standIns.backend.seed({ establishment: null, legal: null });
+  const { establishment, legal } = await web.standIns.backend.state();
+  await web.standIns.backend.seed({ establishment: null, legal: null });
   const { page, close } = await openTill();
   try {
     await signedIn(page);
@@ -388,7 +352,7 @@ test("shop records that could not be read at sign-in are asked again: the name a
     assert.match(await text(page, "ticket-total"), /€/, "a failed read lays out amounts in euros meanwhile");
 
     // The shop is in fact Swiss: its records answer again a moment later.
-    await standIns.backend.seed({ establishment, legal: { ...legal, legal_country_code: "CH" } });
+    await web.standIns.backend.seed({ establishment, legal: { ...legal, legal_country_code: "CH" } });
     await page.waitForSelector(`${id("till-title")}:has-text("Cycles du Marché")`, { timeout: 25000 });
     await page.waitForFunction(() => /CHF/.test(document.querySelector('[data-testid="ticket-total"]')?.textContent ?? ""), null, {
       timeout: 25000,

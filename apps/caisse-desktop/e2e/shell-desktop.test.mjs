@@ -1,48 +1,22 @@
 // The till shell in the real desktop host (WebKitWebDriver under Xvfb),
 // against the backend stand-in: a day's first steps from sign-in to sign-out.
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
-import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { closeHost, newSession, signInHost, waitFor } from "./webdriver.mjs";
+import { hostSuite } from "./support/host-suite.mjs";
+import { DEMO_OWNER } from "./support/stand-ins.mjs";
 
-let standIns;
-let driver;
-
-before(async () => {
-  standIns = await startStandIns();
-  driver = await startDriver(standIns.hostEnv());
-});
-
-after(async () => {
-  await driver?.stop();
-  await standIns?.close();
-});
-
-function hostRunning() {
-  try {
-    execFileSync("pgrep", ["-f", "-x", hostBinary()]);
-    return true;
-  } catch {
-    return false;
-  }
-}
+const host = hostSuite({ reset: false });
 
 async function openTill() {
-  const s = await newSession(driver);
+  const s = await newSession(host.driver);
   const shown = (testId) => s.run(`done(!!document.querySelector('[data-testid="${testId}"]'))`);
   const ui = {
     s,
     shown,
     waitShown: (testId, timeout = 10000) => waitFor(() => shown(testId), { timeout }),
     click: (testId) => s.run(`document.querySelector('[data-testid="${testId}"]').click(); done(true);`),
-    // Keys typed by the driver, as an operator types them.
-    async type(testId, text) {
-      const el = await s.post("/element", { using: "css selector", value: `[data-testid="${testId}"]` });
-      const ref = Object.values(el)[0];
-      await s.post(`/element/${ref}/value`, { text });
-    },
     // Replaces a field's whole text the way React sees an edit.
     replace: (testId, text) =>
       s.run(
@@ -54,25 +28,16 @@ async function openTill() {
         text,
       ),
     go: (hash) => s.run(`location.hash = arguments[0]; done(true);`, hash),
-    async close() {
-      await s.del("/window").catch(() => undefined);
-      await waitFor(() => !hostRunning(), { timeout: 10000 }).catch(() => undefined);
-      await s.del().catch(() => undefined);
-    },
+    close: () => closeHost(s),
   };
   await ui.waitShown("sign-in", 20000);
   return ui;
 }
 
-async function signIn(ui) {
-  await ui.type("sign-in-email", DEMO_OWNER.email);
-  await ui.type("sign-in-password", DEMO_OWNER.password);
-  await ui.click("sign-in-submit");
-  await ui.waitShown("top-bar");
-}
+const signIn = (ui) => signInHost(ui.s, DEMO_OWNER, { landing: "top-bar" });
 
 test("sign in, open every settings page, save the footer, hear a release, sign out", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const ui = await openTill();
   try {
     await signIn(ui);
@@ -85,27 +50,27 @@ test("sign in, open every settings page, save the footer, hear a release, sign o
     await ui.waitShown("ticket-footer-input");
     await ui.replace("ticket-footer-input", "Ouvert le dimanche matin");
     await ui.click("ticket-footer-save");
-    await waitFor(async () => (await standIns.backend.state()).legal.receipt_footer === "Ouvert le dimanche matin");
+    await waitFor(async () => (await host.standIns.backend.state()).legal.receipt_footer === "Ouvert le dimanche matin");
 
     await ui.s.run(`window.__updates = 0; addEventListener("caisse:app-update-available", () => window.__updates++); done(true);`);
-    await standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
-    assert.equal((await standIns.backend.emitUpdateAvailable()).streams, 1);
+    await host.standIns.backend.waitForRequest((e) => e.path.startsWith("/realtime/stream"));
+    assert.equal((await host.standIns.backend.emitUpdateAvailable()).streams, 1);
     await waitFor(() => ui.s.run("done(window.__updates === 1)"));
 
     await ui.click("sign-out");
     await ui.waitShown("sign-in");
-    await standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
+    await host.standIns.backend.waitForRequest((e) => e.method === "POST" && e.path === "/auth/sign-out");
   } finally {
     await ui.close();
   }
 });
 
 test("a backend refusing the till's version flips the update flag", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const ui = await openTill();
   try {
     await signIn(ui);
-    await standIns.backend.mode("426");
+    await host.standIns.backend.mode("426");
     await ui.go("#/settings/ticket");
     await ui.waitShown("settings-page-ticket");
     await ui.go("#/");
@@ -118,7 +83,7 @@ test("a backend refusing the till's version flips the update flag", async () => 
 });
 
 test("after a restart the till asks for the sign-in again and shows what was saved before", async () => {
-  await standIns.reset();
+  await host.standIns.reset();
   const first = await openTill();
   try {
     await signIn(first);
@@ -126,7 +91,7 @@ test("after a restart the till asks for the sign-in again and shows what was sav
     await first.waitShown("ticket-footer-input");
     await first.replace("ticket-footer-input", "Fermé le lundi");
     await first.click("ticket-footer-save");
-    await waitFor(async () => (await standIns.backend.state()).legal.receipt_footer === "Fermé le lundi");
+    await waitFor(async () => (await host.standIns.backend.state()).legal.receipt_footer === "Fermé le lundi");
   } finally {
     await first.close();
   }

@@ -2,16 +2,12 @@
 // the process ends soon after its window, not when the server is done.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { alive, driverHostPid, newSession, startDriver, waitFor } from "./webdriver.mjs";
 import { manifest } from "./support/http.mjs";
-import { makeSigningKey } from "./support/minisign.mjs";
+import { copyHost } from "./support/host-copy.mjs";
 
-let dir;
+let copy;
 let binary;
 let key;
 let server;
@@ -19,11 +15,8 @@ let base;
 let trickling = false;
 
 before(async () => {
-  // A copy, so that no update can ever replace the build itself.
-  dir = mkdtempSync(join(tmpdir(), "caisse-shutdown-e2e-"));
-  binary = join(dir, "caisse-pelzo");
-  copyFileSync(hostBinary(), binary);
-  key = makeSigningKey();
+  copy = await copyHost("caisse-shutdown-e2e-", { releases: false });
+  ({ binary, key } = copy);
   server = createServer((req, res) => {
     if (req.url === "/latest.json") {
       const platform = { url: `${base}/pkg.bin`, signature: key.sign("never sent whole") };
@@ -42,23 +35,13 @@ before(async () => {
 after(async () => {
   server?.closeAllConnections();
   await new Promise((r) => server?.close(r) ?? r());
-  key?.dispose();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  await copy?.close();
 });
-
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 test("closing the till during a slow download ends the process within a few seconds", async () => {
   const driver = await startDriver({ CAISSE_TEST_RELEASES_BASE: base, CAISSE_TEST_UPDATE_PUBKEY: key.publicKeyBase64 });
   const s = await newSession(driver, binary);
-  const pid = Number(execFileSync("pgrep", ["-P", String(driver.pid)]).toString().trim().split("\n")[0]);
+  const pid = driverHostPid(driver);
   try {
     // The answer never comes: the download outlives the window.
     s.invoke("retry_update_now").catch(() => undefined);

@@ -7,7 +7,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./support/browser.mjs";
 import { serveFolder } from "./support/http.mjs";
 import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
@@ -262,7 +262,7 @@ test("realtime: a single-use ticket opens a stream that carries what is emitted,
 
 test("a browser page on loopback reaches the backend with its preflighted requests", async () => {
   const site = await serveFolder(dir, { "/index.html": "<!doctype html><title>cors</title>" });
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`${site.base}/index.html`);

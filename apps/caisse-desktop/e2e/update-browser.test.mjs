@@ -3,50 +3,17 @@
 // settings, the mandatory dialog after a 426 without a host bridge, and the
 // browser's fallbacks (no badge, checks that fail politely).
 // Needs the fixed stand-in ports: runs inside a private network namespace.
-import { test, before, after, beforeEach } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./support/http.mjs";
-import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
+import { DEMO_CASHIER, DEMO_OWNER } from "./support/stand-ins.mjs";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
-const id = (testId) => `[data-testid="${testId}"]`;
+const web = chromiumSuite();
 
-let browser;
-let site;
-let standIns;
+const openTill = (hash = "") => web.open(`/index.html${hash}`, { ready: `${id("sign-in-email")}, ${id("till-frame")}` });
 
-before(async () => {
-  standIns = await startStandIns();
-  site = await serveFolder(dist);
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-});
-
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await standIns?.close();
-});
-
-beforeEach(async () => {
-  await standIns.reset();
-});
-
-async function openTill(hash = "") {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${site.base}/index.html${hash}`);
-  await page.waitForSelector(`${id("sign-in-email")}, ${id("till-frame")}`);
-  return { page, close: () => context.close() };
-}
-
-async function signIn(page, who = DEMO_OWNER) {
-  await page.fill(id("sign-in-email"), who.email);
-  await page.fill(id("sign-in-password"), who.password);
-  await page.click(id("sign-in-submit"));
-  await page.waitForSelector(id("top-bar"));
-}
+const signIn = (page, who = DEMO_OWNER) => signInPage(page, who, { landing: "top-bar" });
 
 const HISTORY = {
   versions: [
@@ -65,7 +32,7 @@ const HISTORY = {
 test("the updates settings list the release history newest first, each with its details", async () => {
   // The release host publishes the history; the section does not check by itself.
   const file = fileURLToPath(new URL("../package.json", import.meta.url));
-  await standIns.releases.release({ version: "1.114.0", package: file, history: HISTORY });
+  await web.standIns.releases.release({ version: "1.114.0", package: file, history: HISTORY });
   const { page, close } = await openTill();
   try {
     await signIn(page, DEMO_CASHIER);
@@ -98,11 +65,11 @@ test("the updates settings list the release history newest first, each with its 
       "Impossible de contacter le serveur de mise à jour. Vérifiez votre connexion internet.",
     );
     // Once a day through the cache: a second visit reads no new file.
-    const reads = (await standIns.releases.log()).filter((e) => e.path === "/caisse/history.json").length;
+    const reads = (await web.standIns.releases.log()).filter((e) => e.path === "/caisse/history.json").length;
     await page.evaluate(() => (location.hash = "#/"));
     await page.evaluate(() => (location.hash = "#/settings/mises-a-jour"));
     await page.waitForSelector(id("release-history"));
-    assert.equal((await standIns.releases.log()).filter((e) => e.path === "/caisse/history.json").length, reads);
+    assert.equal((await web.standIns.releases.log()).filter((e) => e.path === "/caisse/history.json").length, reads);
   } finally {
     await close();
   }
@@ -111,13 +78,13 @@ test("the updates settings list the release history newest first, each with its 
 test("a history that is missing or broken only hides the list", async (t) => {
   for (const mode of ["404", "not-json"]) {
     await t.test(mode, async () => {
-      await standIns.releases.mode(mode);
+      await web.standIns.releases.mode(mode);
       const { page, close } = await openTill();
       try {
         await signIn(page);
         await page.evaluate(() => (location.hash = "#/settings/mises-a-jour"));
         await page.waitForSelector(id("updates-check"));
-        await standIns.releases.log().then((log) =>
+        await web.standIns.releases.log().then((log) =>
           assert.ok(log.some((e) => e.path === "/caisse/history.json"), "the file was asked for"),
         );
         assert.equal(await page.locator(id("release-history")).count(), 0);
@@ -135,9 +102,9 @@ test("a 426 covers the till with the mandatory dialog, which keeps retrying with
     // A payment under way holds the dialog back until it ends.
     await page.click(id("ticket-add-line"));
     await page.click(id("ticket-payment-open"));
-    await standIns.backend.mode("426");
+    await web.standIns.backend.mode("426");
     await page.evaluate(() => (location.hash = "#/settings/ticket"));
-    await standIns.backend.waitForRequest((e) => e.status === 426);
+    await web.standIns.backend.waitForRequest((e) => e.status === 426);
     await page.waitForTimeout(300);
     assert.equal(await page.locator(id("update-required")).count(), 0, "hidden while a payment is in flight");
     await page.evaluate(() => (location.hash = "#/"));
@@ -168,15 +135,15 @@ test("a 426 covers the till with the mandatory dialog, which keeps retrying with
 
 test("in a browser nothing offers an update: no badge at sign-in or on the realtime announcement", async () => {
   const file = fileURLToPath(new URL("../package.json", import.meta.url));
-  await standIns.releases.release({ version: "1.115.0", package: file });
+  await web.standIns.releases.release({ version: "1.115.0", package: file });
   const { page, close } = await openTill();
   try {
     await signIn(page);
-    await standIns.backend.emitUpdateAvailable();
+    await web.standIns.backend.emitUpdateAvailable();
     await page.waitForTimeout(500);
     assert.equal(await page.locator(`${id("update-badge")}, ${id("update-prompt")}`).count(), 0);
     assert.equal(
-      (await standIns.releases.log()).filter((e) => e.path === "/caisse/latest.json").length,
+      (await web.standIns.releases.log()).filter((e) => e.path === "/caisse/latest.json").length,
       0,
       "the page never asks for the manifest itself",
     );

@@ -11,7 +11,7 @@ import { createHash } from "node:crypto";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { hostBinary, startHostSession, waitFor } from "./webdriver.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 import { versionedCopy } from "./support/release-package.mjs";
 
@@ -49,14 +49,7 @@ const sha256 = (path) => createHash("sha256").update(readFileSync(path)).digest(
 const id = (testId) => `[data-testid="${testId}"]`;
 
 async function startHost() {
-  const driver = await startDriver(standIns.hostEnv());
-  let s;
-  try {
-    s = await newSession(driver, binary);
-  } catch (e) {
-    await driver.stop();
-    throw e;
-  }
+  const { driver, s } = await startHostSession(standIns.hostEnv(), binary);
   const page = {
     s,
     // Runs a script in the page and answers its value.
@@ -84,7 +77,8 @@ async function startHost() {
         who.email,
         who.password,
       );
-      await page.waitFor("top-bar");
+      // The frame loads after the sign-in screen; a loaded machine can take a while.
+      await page.waitFor("top-bar", 30000);
     },
     async stop() {
       await s.del("/window").catch(() => undefined);

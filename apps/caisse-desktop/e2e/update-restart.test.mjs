@@ -9,31 +9,26 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { copyFileSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
-import { manifest, startReleaseHost } from "./support/http.mjs";
-import { makeSigningKey } from "./support/minisign.mjs";
+import { manifest } from "./support/http.mjs";
+import { copyHost } from "./support/host-copy.mjs";
 import { startReleaseHost as startReleaseStandIn } from "../stand-ins/release-host/server.mjs";
 
+let copy;
 let dir;
 let binary;
 let releases;
 let key;
 
 before(async () => {
-  dir = mkdtempSync(join(tmpdir(), "caisse-update-restart-e2e-"));
-  binary = join(dir, "caisse-pelzo");
-  copyFileSync(hostBinary(), binary);
-  releases = await startReleaseHost();
-  key = makeSigningKey();
+  copy = await copyHost("caisse-update-restart-e2e-");
+  ({ dir, binary, releases, key } = copy);
 });
 
 after(async () => {
-  await releases?.close();
-  key?.dispose();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  await copy?.close();
 });
 
 // The test build reporting 1.115.0 instead of 1.114.0, changed in place: the

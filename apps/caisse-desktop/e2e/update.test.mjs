@@ -4,41 +4,26 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { hostBinary, newSession, startDriver, waitFor } from "./webdriver.mjs";
-import { manifest, startReleaseHost } from "./support/http.mjs";
+import { readFileSync, readdirSync, statSync } from "node:fs";
+import { closeHost, hostRunning, startHostSession, waitFor } from "./webdriver.mjs";
+import { manifest } from "./support/http.mjs";
+import { copyHost } from "./support/host-copy.mjs";
 import { makeSigningKey } from "./support/minisign.mjs";
 
+let copy;
 let dir;
 let binary;
 let releases;
 let key;
 
 before(async () => {
-  dir = mkdtempSync(join(tmpdir(), "caisse-update-e2e-"));
-  binary = join(dir, "caisse-pelzo");
-  copyFileSync(hostBinary(), binary);
-  releases = await startReleaseHost();
-  key = makeSigningKey();
+  copy = await copyHost("caisse-update-e2e-");
+  ({ dir, binary, releases, key } = copy);
 });
 
 after(async () => {
-  await releases?.close();
-  key?.dispose();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  await copy?.close();
 });
-
-function hostRunning() {
-  try {
-    execFileSync("pgrep", ["-f", "-x", binary]);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 function fingerprint(path) {
   const st = statSync(path);
@@ -47,24 +32,14 @@ function fingerprint(path) {
 
 // One host per scenario: its own driver, so the update settings are its own.
 async function startHost(env = {}) {
-  const driver = await startDriver({
-    CAISSE_TEST_RELEASES_BASE: releases.base,
-    CAISSE_TEST_UPDATE_PUBKEY: key.publicKeyBase64,
-    ...env,
-  });
-  let s;
-  try {
-    s = await newSession(driver, binary);
-  } catch (e) {
-    await driver.stop();
-    throw e;
-  }
+  const { driver, s } = await startHostSession(
+    { CAISSE_TEST_RELEASES_BASE: releases.base, CAISSE_TEST_UPDATE_PUBKEY: key.publicKeyBase64, ...env },
+    binary,
+  );
   return {
     s,
     async stop() {
-      await s.del("/window").catch(() => undefined);
-      await waitFor(() => !hostRunning(), { timeout: 10000 }).catch(() => undefined);
-      await s.del().catch(() => undefined);
+      await closeHost(s, binary);
       await driver.stop();
     },
   };
@@ -155,7 +130,7 @@ test("a failed step is answered with its text, the next press runs afresh, nothi
     assert.equal(releases.hits("/latest.json"), cases.length, "every press ran a check of its own");
     assert.deepEqual(fingerprint(binary), installed);
     assert.deepEqual(readdirSync(dir), ["caisse-pelzo"], "no file left beside the application");
-    assert.ok(hostRunning());
+    assert.ok(hostRunning(binary));
   } finally {
     await host.stop();
     other.dispose();
@@ -242,7 +217,7 @@ test("past the deadline without the announcement, the watchdog's run is the only
     });
     assert.deepEqual(next, { ok: true, value: false });
     assert.equal(releases.hits("/latest.json"), 2);
-    assert.ok(hostRunning());
+    assert.ok(hostRunning(binary));
   } finally {
     release();
     await host.stop();
@@ -263,7 +238,7 @@ test("a release host that never answers frees the update slot: each press is ans
       assert.equal(releases.hits("/latest.json"), press, "each press ran a check of its own");
     }
     assert.deepEqual(fingerprint(binary), installed);
-    assert.ok(hostRunning());
+    assert.ok(hostRunning(binary));
   } finally {
     await host.stop();
   }

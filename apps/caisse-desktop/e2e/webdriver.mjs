@@ -1,6 +1,6 @@
 // A small W3C WebDriver client for WebKitWebDriver, enough for the desktop
 // end-to-end tests: sessions, scripts, window rectangles and screenshots.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createServer } from "node:net";
 
 async function freePort() {
@@ -19,6 +19,28 @@ export function hostBinary() {
   if (!bin) throw new Error("CAISSE_HOST_BINARY is not set (./caisse build --automation prints it)");
   return bin;
 }
+
+// Whether a process runs `binary` (by its whole command line).
+export function hostRunning(binary = hostBinary()) {
+  try {
+    execFileSync("pgrep", ["-f", "-x", binary]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The host a driver started: its first child.
+export const driverHostPid = (driver) => Number(execFileSync("pgrep", ["-P", String(driver.pid)]).toString().trim().split("\n")[0]);
 
 // `env` is added to this process's environment for the driver, and so for the
 // host it starts; an undefined value removes a variable.
@@ -100,6 +122,42 @@ async function openSession(driver, alwaysMatch) {
       }),
   };
   return s;
+}
+
+// A driver of its own and a session on `binary`; `stop()` ends both.
+export async function startHostSession(env = {}, binary = hostBinary()) {
+  const driver = await startDriver(env);
+  let s;
+  try {
+    s = await newSession(driver, binary);
+  } catch (e) {
+    await driver.stop();
+    throw e;
+  }
+  return { driver, s };
+}
+
+// Closes the session's window, waits for the host running `binary` to end,
+// then ends the session; none of it fails.
+export async function closeHost(s, binary = hostBinary()) {
+  await s.del("/window").catch(() => undefined);
+  await waitFor(() => !hostRunning(binary), { timeout: 10000 }).catch(() => undefined);
+  await s.del().catch(() => undefined);
+}
+
+// Keys typed by the driver into the element `selector` finds, as an operator types them.
+export async function typeInto(s, selector, text) {
+  const el = await s.post("/element", { using: "css selector", value: selector });
+  await s.post(`/element/${Object.values(el)[0]}/value`, { text });
+}
+
+// Types `who` into the sign-in form, sends it and, with `landing`, waits for
+// that test id to show.
+export async function signInHost(s, who, { landing, timeout = 30000 } = {}) {
+  await typeInto(s, '[data-testid="sign-in-email"]', who.email);
+  await typeInto(s, '[data-testid="sign-in-password"]', who.password);
+  await s.run(`document.querySelector('[data-testid="sign-in-submit"]').click(); done(true);`);
+  if (landing) await waitFor(() => s.run(`done(!!document.querySelector(arguments[0]))`, `[data-testid="${landing}"]`), { timeout });
 }
 
 export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {

@@ -5,6 +5,15 @@ import { createServer } from "node:http";
 // The host page's own origin, and browser pages served from loopback.
 const ALLOWED_ORIGIN = /^(caisse:\/\/localhost|https?:\/\/(localhost|127\.0\.0\.1|\[::1\])(:\d+)?)$/;
 
+// A refusal answered as { message } with its status.
+export class HttpError extends Error {
+  constructor(status, message) {
+    super(message);
+    this.status = status;
+  }
+}
+export const invalid = (field) => new HttpError(400, `VALIDATION_ERROR: ${field}`);
+
 export const ALLOWED_HEADERS = "Authorization, Content-Type, X-Client-Version, X-Register, X-Client-Time, Idempotency-Key";
 
 export function corsHeaders(req) {
@@ -92,4 +101,11 @@ export async function closeAll(servers) {
 export function argValue(argv, name) {
   const i = argv.indexOf(name);
   return i >= 0 ? argv[i + 1] : undefined;
+}
+
+// Run as a program: a signal closes the server, then the process ends.
+export function closeOnSignals(server) {
+  const stop = () => server.close().then(() => process.exit(0));
+  process.on("SIGTERM", stop);
+  process.on("SIGINT", stop);
 }

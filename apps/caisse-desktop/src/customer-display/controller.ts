@@ -14,7 +14,6 @@ import {
   type DoneScreen,
   type ReceiptOffer,
   type SelfEntryScreen,
-  type SignatureKind,
   type SignatureScreen,
 } from "@pelzo/caisse-core";
 import type { InboundMessage } from "./links";
@@ -35,16 +34,9 @@ export interface DisplayIdentity {
 
 export type BaseScreen = Extract<DisplayScreen, { type: "idle" | "cart" | "payment" | "done" }>;
 
-export interface SignatureRequestFields {
-  requestId: string;
-  kind: SignatureKind;
-  locale: string;
-  title: string;
-  summary: string[];
-  consentText: string;
-  signerName: string;
-  guardianName?: string;
-}
+// What the till asks a display to show for a signature: the screen less its
+// own state.
+export type SignatureRequestFields = Omit<SignatureScreen, "type" | "waiting">;
 
 export type SignatureChannel = "customer_display" | "lan_display";
 export type UpstreamHandler = (message: InboundMessage) => void;

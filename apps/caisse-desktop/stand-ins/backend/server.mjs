@@ -4,7 +4,7 @@
 //   node apps/caisse-desktop/stand-ins/backend/server.mjs [--port N]
 import { randomBytes } from "node:crypto";
 import { pathToFileURL } from "node:url";
-import { argValue, closeAll, corsHeaders, listenAll, readBody, sendJson } from "../common.mjs";
+import { HttpError, argValue, closeAll, closeOnSignals, corsHeaders, invalid, listenAll, readBody, sendJson } from "../common.mjs";
 import { demoShop } from "./demo-shop.mjs";
 import { validateCustomerDisplay } from "./customer-display.mjs";
 
@@ -13,14 +13,6 @@ const MODES = ["normal", "426", "slow", "fail", "malformed"];
 const TICKET_LIFE_MS = 60_000;
 // What a broken proxy or a half-written answer looks like: JSON cut short.
 const MALFORMED = Symbol("malformed");
-
-class HttpError extends Error {
-  constructor(status, message) {
-    super(message);
-    this.status = status;
-  }
-}
-const invalid = (field) => new HttpError(400, `VALIDATION_ERROR: ${field}`);
 
 const isObject = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
 const isText = (v) => v === null || typeof v === "string";
@@ -412,7 +404,5 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
   const port = Number(argValue(process.argv, "--port") ?? 3333);
   const backend = await startBackend({ port, quiet: !process.argv.includes("--verbose") });
   console.log(`backend stand-in: ${backend.url} (demo shop: gerant@cycles-demo.test / demo1234)`);
-  const stop = () => backend.close().then(() => process.exit(0));
-  process.on("SIGTERM", stop);
-  process.on("SIGINT", stop);
+  closeOnSignals(backend);
 }

@@ -9,7 +9,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync,
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { argValue, closeAll, corsHeaders, listenAll, readBody, sendJson } from "../common.mjs";
+import { HttpError, argValue, closeAll, closeOnSignals, corsHeaders, invalid, listenAll, readBody, sendJson } from "../common.mjs";
 
 const MODES = ["normal", "stall", "drip", "no-length", "404", "bad-signature", "not-json"];
 const PLATFORM = "linux-x86_64";
@@ -36,14 +36,6 @@ function sign(sec, file, signatureFile, trustedComment) {
 }
 
 const SAFE_FILE = /^[A-Za-z0-9._-]+$/;
-
-class HttpError extends Error {
-  constructor(status, message) {
-    super(message);
-    this.status = status;
-  }
-}
-const invalid = (field) => new HttpError(400, `VALIDATION_ERROR: ${field}`);
 
 function today() {
   return new Date().toISOString();
@@ -270,7 +262,5 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? "").href) {
   const version = argValue(argv, "--release");
   if (version) host.release({ version, package: argValue(argv, "--package"), file: basename(`caisse-pelzo-${version}`) });
   console.log(`release host stand-in: ${host.url}/caisse${version ? ` (release ${version})` : ""}`);
-  const stop = () => host.close().then(() => process.exit(0));
-  process.on("SIGTERM", stop);
-  process.on("SIGINT", stop);
+  closeOnSignals(host);
 }

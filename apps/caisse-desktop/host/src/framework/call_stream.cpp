@@ -4,39 +4,13 @@
 #include <istream>
 #include <streambuf>
 
+#include "framework/json_limits.hpp"
+
 namespace caisse::framework {
 
 namespace {
 
 constexpr std::size_t kMaxDepth = 128;
-
-// Nesting depth across parts (strings skipped): nlohmann's copies and
-// destructors recurse once per level.
-struct DepthScan {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-
-    bool within(std::string_view text, std::size_t max) {
-        for (char c : text) {
-            if (in_string) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    in_string = false;
-            } else if (c == '"') {
-                in_string = true;
-            } else if (c == '[' || c == '{') {
-                if (++depth > max) return false;
-            } else if ((c == ']' || c == '}') && depth > 0) {
-                --depth;
-            }
-        }
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -57,7 +31,7 @@ protected:
                 current_ = std::move(stream_.parts_.front());
                 stream_.parts_.pop_front();
             }
-            if (!depth_.within(current_, kMaxDepth)) {
+            if (!depth_.feed(current_, kMaxDepth)) {
                 failed_ = true;
                 return traits_type::eof();
             }
@@ -70,7 +44,8 @@ protected:
 private:
     CallStream& stream_;
     std::string current_;
-    DepthScan depth_;
+    // Nesting depth across parts: nlohmann's copies and destructors recurse once per level.
+    JsonDepthScan depth_;
     bool failed_ = false;
 };
 

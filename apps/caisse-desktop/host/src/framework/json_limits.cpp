@@ -2,39 +2,41 @@
 
 namespace caisse {
 
-std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above) {
-    std::size_t depth = 0, deepest = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
+bool JsonDepthScan::feed(std::string_view part, std::size_t max) {
+    for (char c : part) {
+        if (in_string_) {
+            if (escaped_)
+                escaped_ = false;
             else if (c == '\\')
-                escaped = true;
+                escaped_ = true;
             else if (c == '"')
-                in_string = false;
+                in_string_ = false;
             continue;
         }
         switch (c) {
             case '"':
-                in_string = true;
+                in_string_ = true;
                 break;
             case '[':
             case '{':
-                if (++depth > deepest) {
-                    deepest = depth;
-                    if (deepest > stop_above) return deepest;
-                }
+                if (++depth_ > deepest_) deepest_ = depth_;
+                if (depth_ > max) return false;
                 break;
             case ']':
             case '}':
-                if (depth > 0) --depth;
+                if (depth_ > 0) --depth_;
                 break;
             default:
                 break;
         }
     }
-    return deepest;
+    return true;
+}
+
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above) {
+    JsonDepthScan scan;
+    scan.feed(text, stop_above);
+    return scan.deepest();
 }
 
 std::optional<Json> parse_json_bounded(std::string_view text, JsonLimits limits) {

@@ -17,6 +17,21 @@ struct JsonLimits {
     std::size_t max_depth = 64;
 };
 
+// The nesting depth of JSON text read in parts (strings skipped), so that a
+// stream can be refused before it is parsed deeper than it may be.
+class JsonDepthScan {
+public:
+    // Reads the next part; false, and the scan stops, once the depth passes `max`.
+    bool feed(std::string_view part, std::size_t max);
+    std::size_t deepest() const { return deepest_; }
+
+private:
+    std::size_t depth_ = 0;
+    std::size_t deepest_ = 0;
+    bool in_string_ = false;
+    bool escaped_ = false;
+};
+
 // Nesting depth of the arrays and objects in `text` (strings skipped), stopping
 // early once `stop_above` is passed. Malformed text is the parser's to refuse.
 std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above);

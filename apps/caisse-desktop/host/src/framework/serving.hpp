@@ -19,7 +19,6 @@ struct ServedFile {
 // key + "/index.html", and finally "/index.html".
 std::optional<ServedFile> serve_window_request(const AssetSource& assets, std::string_view path);
 
-std::string percent_decode(std::string_view s);
 std::string content_type_for(std::string_view key);
 // The same type as a Content-Type header value: text kinds name their
 // charset, since the interface build writes UTF-8.

@@ -1,35 +1,13 @@
 #include "updater/binding.hpp"
 
 #include "framework/semver.hpp"
+#include "framework/url_escapes.hpp"
 
 namespace caisse::updater {
 
 namespace {
 
 constexpr std::string_view kReleasePrefix = "caisse-pelzo-";
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
 
 bool same_version(std::string_view a, std::string_view b) {
     auto x = parse_semver(a), y = parse_semver(b);
