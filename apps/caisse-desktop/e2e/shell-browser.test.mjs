@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
-import { DEMO_CASHIER, DEMO_OWNER } from "./support/stand-ins.mjs";
+import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
 const web = chromiumSuite();
 
