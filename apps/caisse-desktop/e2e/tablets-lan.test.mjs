@@ -87,6 +87,12 @@ async function openTill() {
     close: () => s.del().catch(() => undefined),
   };
   await ui.waitShown("sign-in", 20000);
+  // A till with no LAN settings yet and tablets off, whatever earlier files left.
+  await s
+    .run(`localStorage.removeItem("caisse.customer-display.lan"); localStorage.removeItem("caisse.customer-display");
+          window.__beforeReload = true; location.reload(); done(true);`)
+    .catch(() => undefined);
+  await waitFor(() => s.run(`done(!window.__beforeReload && !!${q("sign-in")})`).catch(() => false), { timeout: 20000 });
   await ui.type("sign-in-email", DEMO_OWNER.email);
   await ui.type("sign-in-password", DEMO_OWNER.password);
   await ui.click("sign-in-submit");
@@ -223,6 +229,8 @@ test("tablets pair by code and by QR link, follow the till live, answer it, surv
     for (const t of tablets) assert.equal(await t.key(), null);
     assert.notEqual((await ui.lanSettings()).secret, secret);
     for (const t of tablets) assert.deepEqual(t.errors, []);
+    await ui.click("other-devices-enabled");
+    await ui.waitGone("other-devices-count");
   } finally {
     for (const t of tablets) await t.close();
     await ui.s.invoke("lan_display_stop").catch(() => undefined);
