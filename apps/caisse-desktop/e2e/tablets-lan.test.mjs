@@ -220,6 +220,26 @@ test("tablets pair by code and by QR link, follow the till live, answer it, surv
     for (const t of tablets) await t.gone("lan-reconnecting", 15000);
     for (const t of tablets) assert.equal(await t.key(), secret);
 
+    // Five wrong codes end the pairing; a new code is refused for a while.
+    await ui.click("other-devices-pair");
+    await ui.waitShown("tablet-pairing-code");
+    const guess = String((Number(await ui.text("tablet-pairing-code")) + 1) % 1_000_000).padStart(6, "0");
+    const c = await openTablet(`${address}/ecran`);
+    tablets.push(c);
+    for (let i = 0; i < 5; i++) {
+      await c.typeCode(guess);
+      await c.page.getByTestId("lan-pairing-confirm").click();
+      await c.page.getByTestId("lan-pairing-status").filter({ hasText: FR_DISPLAY.pair_invalid }).waitFor();
+    }
+    await ui.waitShown("tablet-pairing-new-code");
+    await ui.click("tablet-pairing-new-code");
+    await ui.waitShown("tablet-pairing-cooldown");
+    assert.equal(await ui.text("tablet-pairing-cooldown"), FR.pair_cooldown);
+    await ui.click("tablet-pairing-done");
+    await ui.waitGone("tablet-pairing");
+    await c.close();
+    tablets.pop();
+
     // Disconnecting every device: a new key, both tablets back to pairing.
     await ui.waitShown("other-devices-disconnect-all");
     await ui.click("other-devices-disconnect-all");
