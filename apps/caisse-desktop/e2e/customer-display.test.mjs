@@ -84,8 +84,8 @@ async function waitFor(fn, timeout = 5000) {
 }
 
 // One browser context: the feeder page and the display page beside it.
-async function openDisplay({ path = "/customer-display.html", query = "", clock = true, init, hello = true } = {}) {
-  const context = await web.browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function openDisplay({ path = "/customer-display.html", query = "", clock = true, init, hello = true, locale } = {}) {
+  const context = await web.browser.newContext({ viewport: { width: 1280, height: 800 }, locale });
   const feeder = await context.newPage();
   await feeder.goto(web.site.base + "/feeder.html");
   const page = await context.newPage();
@@ -504,9 +504,11 @@ test("without a browser channel the page stays blank and throws nothing", async 
 });
 
 test("a tablet at /ecran keeps its zoom from 50 to 150 in steps of 10; elsewhere there is no zoom", async () => {
-  const d = await openDisplay({ path: "/ecran", hello: false, clock: false, init: () => localStorage.getItem("pelzo.display.zoom") ?? localStorage.setItem("pelzo.display.zoom", "134") });
+  // A French tablet: the pairing screen speaks the device's language.
+  const d = await openDisplay({ path: "/ecran", locale: "fr-FR", hello: false, clock: false, init: () => localStorage.getItem("pelzo.display.zoom") ?? localStorage.setItem("pelzo.display.zoom", "134") });
   try {
-    await d.shows("screen-blank");
+    // Without a display key a tablet shows its pairing screen, zoom included.
+    await d.shows("lan-pairing");
     await d.reads("zoom-reset", "130 %");
     await d.page.getByTestId("zoom-in").click();
     await d.reads("zoom-reset", "140 %");

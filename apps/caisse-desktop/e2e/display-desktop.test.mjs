@@ -138,7 +138,8 @@ test("with the LAN server started, every snapshot goes out as one frame to every
   const ui = await openTill();
   const streams = [];
   try {
-    const key = "k".repeat(24) + "-_=AZaz09";
+    // A key the page keeps as it is (no "="), so its LAN keeper restarts with the same one.
+    const key = "k".repeat(24) + "-_AZaz09";
     const started = await ui.s.invoke("lan_display_start", { secret: key, port: 0 });
     assert.equal(started.ok, true, JSON.stringify(started));
     const port = started.value.port;
@@ -149,7 +150,16 @@ test("with the LAN server started, every snapshot goes out as one frame to every
       streams.push(await openEvents(port, JSON.parse(paired.body).secret, client));
     }
     // Tablets on for this till, as its settings save them; read when the page starts.
-    await ui.s.run(`localStorage.setItem("caisse.customer-display", JSON.stringify({ tablets: true })); location.reload(); done(true);`).catch(() => undefined);
+    // The LAN settings hold this key and port, as the page's keeper would have started them.
+    await ui.s
+      .run(
+        `localStorage.setItem("caisse.customer-display", JSON.stringify({ tablets: true }));
+         localStorage.setItem("caisse.customer-display.lan", JSON.stringify({ secret: arguments[0], port: arguments[1] }));
+         location.reload(); done(true);`,
+        key,
+        port,
+      )
+      .catch(() => undefined);
     await ui.signIn();
     const snapshotsOf = (stream) => stream.frames().filter((f) => f.type === "snapshot");
     await waitFor(() => snapshotsOf(streams[0]).some((f) => f.snapshot.screen.type === "idle"));

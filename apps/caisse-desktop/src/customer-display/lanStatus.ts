@@ -12,7 +12,8 @@ export interface LanDisplayStatus {
   ip: string | null;
   ipIsPrivate: boolean;
   clients: LanDisplayClient[];
-  pairing: { code: string; expiresAtMs: number } | null;
+  // The host tells the expiry only, never the code.
+  pairing: { expiresAtMs: number } | null;
 }
 
 export const INITIAL_LAN_STATUS: Readonly<LanDisplayStatus> = Object.freeze({

@@ -5,11 +5,12 @@ import { getActiveCurrency, getLegalCountryCode, getMoneyLocale } from "../money
 import { establishmentQuery } from "../settings/queries";
 import { useShopProfileReady } from "../shell/shopProfile";
 import { getDisplayController, useDisplaySettingsFeed } from "./access";
-import { useLanStatusPoll } from "./lanStatusPoll";
+import { useLanDisplayKeeper } from "./lan/keeper";
 
 // What the page root tells the display: who the shop is, its texts, and the
 // welcome screen whenever nobody is signed in. These reach the display in
 // training too (it then shows the shop's idle screen).
+// It also keeps the LAN display server for tablets started or stopped.
 export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
   const token = useAuthToken();
   const profileReady = useShopProfileReady();
@@ -39,6 +40,6 @@ export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean 
   }, [signedIn, shopKnown, name, logoUrl, profileReady]);
 
   useDisplaySettingsFeed(token, signedIn);
-  useLanStatusPoll();
+  useLanDisplayKeeper();
   return null;
 }

@@ -91,8 +91,9 @@ export function snapshotMessage(seq: number, snapshot: DisplaySnapshot): Snapsho
 }
 
 // Where a message came from: "local" for the second window and the browser
-// channel, "lan:" followed by the client id for a tablet.
-export type DisplaySource = "local" | `lan:${string}`;
+// channel, "lan:" followed by the client id for a tablet; a tablet's own link
+// names the till it hears from "till".
+export type DisplaySource = "local" | "till" | `lan:${string}`;
 
 // One transport between a till and its displays, seen from either side.
 export interface DisplayLink {

@@ -140,7 +140,11 @@ std::optional<std::uint64_t> parse_declared_length(std::string_view v) {
     return n;
 }
 
+// A request that reaches a stopping server (its key already cleared) is
+// refused as unavailable, not unauthorised: a tablet forgets its key on 401,
+// and a mere restart must not unpair it.
 Answer ping_route(std::optional<std::string_view> query, LanHub& hub) {
+    if (!hub.has_secret()) return status_response(http::status::service_unavailable);
     auto k = query_param(query, 'k');
     if (!k) return status_response(http::status::unauthorized);
     return status_response(hub.key_matches(*k) ? http::status::no_content : http::status::unauthorized);
@@ -152,6 +156,7 @@ bool display_key_ok(const http::request_header<>& head, LanHub& hub) {
 }
 
 boost::asio::awaitable<Answer> send_route(const http::request_header<>& head, BodyReader& reader, LanHub& hub) {
+    if (!hub.has_secret()) co_return status_response(http::status::service_unavailable);
     if (!display_key_ok(head, hub)) co_return status_response(http::status::unauthorized);
     auto client = header_text(head, "x-display-client");
     if (client.kind != HeaderText::Kind::text || !is_valid_client_id(client.value))
@@ -162,7 +167,8 @@ boost::asio::awaitable<Answer> send_route(const http::request_header<>& head, Bo
     auto& text = std::get<std::string>(body);
     if (!is_accepted_display_message(text) || !is_valid_utf8(text))
         co_return status_response(http::status::bad_request);
-    // The key may have changed while the body was arriving.
+    // The key may have changed, or the server stopped, while the body was arriving.
+    if (!hub.has_secret()) co_return status_response(http::status::service_unavailable);
     if (!display_key_ok(head, hub)) co_return status_response(http::status::unauthorized);
     bool emitted = hub.notify(ToTillEvent{std::move(client_id), std::move(text)});
     co_return status_response(emitted ? http::status::no_content : http::status::service_unavailable);

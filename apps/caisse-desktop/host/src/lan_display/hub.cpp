@@ -118,6 +118,11 @@ bool LanHub::key_matches(std::string_view candidate) {
     return state_.secret && constant_time_equal(*state_.secret, candidate);
 }
 
+bool LanHub::has_secret() {
+    std::lock_guard lock(mutex_);
+    return state_.secret.has_value();
+}
+
 void LanHub::set_secret(std::string key) {
     std::vector<LanClient> dropped;
     PendingList list;

@@ -126,6 +126,8 @@ public:
 
     // Display key.
     bool key_matches(std::string_view candidate);
+    // False once the hub is closed: a stopping server holds no key.
+    bool has_secret();
     void set_secret(std::string key);
     void close_hub();
 

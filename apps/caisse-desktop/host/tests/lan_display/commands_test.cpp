@@ -132,6 +132,22 @@ TEST(LanCommands, StartStopStartOnOnePort) {
     EXPECT_FALSE(listening(port));
 }
 
+TEST(LanCommands, ARequestCaughtByAStopIsNotTakenForARevokedKey) {
+    Harness h;
+    ASSERT_TRUE(h.start().ok());
+    auto port = h.port();
+    // Accepted before the stop, read after it: the key is gone by then.
+    TestClient c(port);
+    ASSERT_TRUE(c.send("GET /ping?k=" + kKey + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    std::this_thread::sleep_for(100ms);
+    h.display.stop();
+    ASSERT_TRUE(c.send("\r\n"));
+    c.read_to_end();
+    EXPECT_EQ(TestClient::parse(c.received()).status, 503);
+    ASSERT_TRUE(h.start(kKey, port).ok());
+    EXPECT_EQ(ping(port), 204);
+}
+
 TEST(LanCommands, AStopDuringTheBindWins) {
     HarnessOptions o;
     std::atomic<ld::LanDisplay*> display{nullptr};

@@ -12,7 +12,7 @@ import { SelfEntryView } from "./screens/SelfEntry";
 import { SignatureView } from "./screens/Signature";
 import { headingFor } from "./screens/ticket-texts";
 import { CartView, PaymentView } from "./screens/Ticket";
-import { designUnit, useZoom } from "./zoom";
+import { designUnit, useZoom, type ZoomControlState } from "./zoom";
 
 export const PRESENCE_EVERY_MS = 5000;
 
@@ -20,6 +20,8 @@ export interface CustomerDisplayAppProps {
   link: DisplayLink;
   // A LAN tablet gets the zoom control; the host window and a tab do not.
   lan?: boolean;
+  // The LAN root holds the zoom so that its own screens share it.
+  zoom?: ZoomControlState;
 }
 
 function useViewport(): { width: number; height: number } {
@@ -33,7 +35,7 @@ function useViewport(): { width: number; height: number } {
   return size;
 }
 
-export function CustomerDisplayApp({ link, lan = false }: CustomerDisplayAppProps) {
+export function CustomerDisplayApp({ link, lan = false, zoom: heldZoom }: CustomerDisplayAppProps) {
   const [state, dispatch] = useReducer(displayReducer, INITIAL_VIEW_STATE);
   const post = useCallback((message: DisplayMessage) => {
     try {
@@ -58,7 +60,8 @@ export function CustomerDisplayApp({ link, lan = false }: CustomerDisplayAppProp
 
   const language = languageInUse(state);
   const t = useTranslate(language);
-  const zoom = useZoom(lan);
+  const ownZoom = useZoom(lan && !heldZoom);
+  const zoom = heldZoom ?? ownZoom;
   const viewport = useViewport();
   const unit = designUnit(viewport.width, viewport.height, zoom?.value ?? 100);
   const snapshot = state.display.snapshot;

@@ -3,7 +3,7 @@ import "./page.css";
 import { createRoot } from "react-dom/client";
 import { isInsideShell } from "../../platform/shell";
 import { CustomerDisplayApp } from "./App";
-import { LanDisplayRoot } from "./lan-root";
+import { LanRoot } from "./lan/LanRoot";
 import { openDisplayLink } from "./link";
 import { IdentifyScreen, identifyRequest } from "./screens/Identify";
 
@@ -17,7 +17,7 @@ const identify = identifyRequest(window.location.search);
 if (identify) {
   root.render(<IdentifyScreen number={identify.number} label={identify.label} />);
 } else if (!isInsideShell() && window.location.pathname === "/ecran") {
-  root.render(<LanDisplayRoot />);
+  root.render(<LanRoot />);
 } else {
   root.render(<CustomerDisplayApp link={openDisplayLink()} />);
 }
