@@ -216,12 +216,21 @@ void WebviewBridge::handle(framework::BridgeCall call) {
         o.closable = optional_flag(args, "closable", true);
         o.minimizable = optional_flag(args, "minimizable", true);
         o.maximizable = optional_flag(args, "maximizable", true);
-        o.focus = optional_flag(args, "focus", true) && optional_flag(args, "focusable", true);
+        o.focus = optional_flag(args, "focus", true);
+        o.focusable = optional_flag(args, "focusable", true);
         o.visible = optional_flag(args, "visible", true);
         o.always_on_top = optional_flag(args, "alwaysOnTop", false);
         o.skip_taskbar = optional_flag(args, "skipTaskbar", false);
         o.fullscreen = optional_flag(args, "fullscreen", false);
-        return answer(call, host.create_webview_window(o));
+        // The creating page also hears the outcome as an event, so it can
+        // wait on one signal whichever way the answer goes.
+        auto created = host.create_webview_window(o);
+        if (created) {
+            host.emit(call.window_label, "webview:created", Json{{"label", o.label}});
+        } else {
+            host.emit(call.window_label, "webview:error", Json{{"label", o.label}, {"error", created.error()}});
+        }
+        return answer(call, created);
     }
     if (op == "get_all") return call.respond.resolve(host.window_labels());
 

@@ -386,7 +386,9 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     gtk_window_set_decorated(w, o.decorations);
     gtk_window_set_keep_above(w, o.always_on_top);
     gtk_window_set_skip_taskbar_hint(w, o.skip_taskbar);
-    gtk_window_set_accept_focus(w, o.focus);
+    // A window that may not take the focus never takes it on showing either.
+    gtk_window_set_accept_focus(w, o.focusable);
+    gtk_window_set_focus_on_map(w, o.focus && o.focusable);
     const Size size = o.size.value_or(Size{800, 600});
     gtk_window_set_default_size(w, size.width, size.height);
     record->live.width = size.width;
@@ -699,7 +701,8 @@ Result<Json> Application::window_facts(const std::string& label) const {
                 {"closable", (*r)->options.closable},
                 {"minimizable", (*r)->options.minimizable},
                 {"maximizable", (*r)->options.maximizable},
-                {"alwaysOnTop", (*r)->options.always_on_top}};
+                {"alwaysOnTop", (*r)->options.always_on_top},
+                {"focusable", (*r)->options.focusable}};
 }
 
 namespace {
