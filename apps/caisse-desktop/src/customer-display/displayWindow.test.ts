@@ -5,6 +5,7 @@ import {
   createAndShow,
   getDisplayWindowStatus,
   identifyMonitors,
+  openBrowserDisplay,
   placeDisplayWindow,
   resetDisplayWindowForTest,
   showWindowed,
@@ -210,5 +211,21 @@ describe("the display window", () => {
     await identifyMonitors(monitors, () => "again"); // ignored while one runs
     await vi.advanceTimersByTimeAsync(4000);
     expect(host.windows.size).toBe(0);
+  });
+});
+
+describe("the display in a browser", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ["a window", () => ({}) as Window, true],
+    ["null from a blocker", () => null, false],
+    ["a throw", () => {
+      throw new Error("blocked");
+    }, false],
+  ])("opening answers whether the browser gave %s", (_, open, expected) => {
+    const spy = vi.spyOn(window, "open").mockImplementation(open as typeof window.open);
+    expect(openBrowserDisplay()).toBe(expected);
+    expect(spy).toHaveBeenCalledWith(new URL("customer-display.html", document.baseURI).href, "pelzo-customer-display", "popup");
   });
 });

@@ -1,7 +1,15 @@
 import type { SettingsPageProps } from "../registry";
-import { SettingsPlaceholder } from "./Placeholder";
+import { DisplayContentSection } from "./customer-display/DisplayContentSection";
+import { DisplayWindowSection } from "./customer-display/DisplayWindowSection";
+import "./customer-display/page.css";
 
-// Placeholder until the customerDisplay settings are built; replace this file.
+// The customer-display settings page: this computer's display window, then
+// what every display of the shop says.
 export default function CustomerDisplaySettingsPage(_props: SettingsPageProps) {
-  return <SettingsPlaceholder name="customer-display" />;
+  return (
+    <div className="pz-stack pz-display-settings" data-testid="customer-display-settings">
+      <DisplayWindowSection />
+      <DisplayContentSection />
+    </div>
+  );
 }
