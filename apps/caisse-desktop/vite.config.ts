@@ -1,4 +1,4 @@
-import type { Plugin } from "vite";
+import { createLogger, type Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { createReadStream, existsSync, readdirSync, readFileSync, statSync } from "node:fs";
@@ -102,7 +102,17 @@ function displayAssets(): Plugin {
 
 const FONT_FILE = /\.(woff2?|ttf|otf|eot)$/i;
 
+// The display's fonts are copied under /fonts/ by the plugin above, so Vite
+// cannot resolve them from the page's style at build time: that is expected.
+const logger = createLogger();
+const warnOnce = logger.warnOnce.bind(logger);
+logger.warnOnce = (msg, options) => {
+  if (/^\s*\/fonts\/\S+ referenced in .* didn't resolve at build time/.test(msg)) return;
+  warnOnce(msg, options);
+};
+
 export default defineConfig({
+  customLogger: logger,
   plugins: [react(), displayStatic(), displayAssets()],
   base: "/",
   build: {

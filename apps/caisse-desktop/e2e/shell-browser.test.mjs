@@ -247,7 +247,10 @@ test("a refused till version raises the update flag, which turns the leave guard
     await standIns.backend.mode("426");
     await page.click(id("receipt-switch-logo"));
     await page.waitForSelector(id("receipt-switches-save-failed"));
-    await page.click(id("nav-sales"));
+    // The mandatory update dialog now covers the till; the link is pressed
+    // through the page, so its own handler (and the guard's) still run.
+    await page.waitForSelector(id("update-required"));
+    await page.$eval(id("nav-sales"), (a) => a.click());
     await page.waitForSelector(id("sales-stand-in"));
     assert.equal(await page.isVisible(id("leave-guard")), false);
     // The sales screen is told an update is installing.

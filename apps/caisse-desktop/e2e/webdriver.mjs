@@ -22,7 +22,9 @@ export function hostBinary() {
 
 // `env` is added to this process's environment for the driver, and so for the
 // host it starts; an undefined value removes a variable.
-export async function startDriver(env = {}) {
+// `args` are added to the driver's command line (`--target=ip:port` drives a
+// host that is already running instead of starting one).
+export async function startDriver(env = {}, args = []) {
   const port = await freePort();
   // A test that sets no release host gets one that refuses at once, so a
   // stray update check never leaves the machine.
@@ -31,7 +33,7 @@ export async function startDriver(env = {}) {
     if (v === undefined) delete childEnv[k];
     else childEnv[k] = String(v);
   }
-  const proc = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", ...args], {
     stdio: ["ignore", "ignore", "inherit"],
     env: childEnv,
   });
@@ -46,6 +48,7 @@ export async function startDriver(env = {}) {
   }
   return {
     base,
+    pid: proc.pid,
     async stop() {
       proc.kill();
       await new Promise((r) => proc.once("exit", r));
@@ -65,9 +68,16 @@ async function call(base, method, path, body) {
 }
 
 export async function newSession(driver, binary = hostBinary(), args = []) {
-  const value = await call(driver.base, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
-  });
+  return openSession(driver, { "webkitgtk:browserOptions": { binary, args } });
+}
+
+// A session on the host a driver started with `--target` drives.
+export async function attachSession(driver) {
+  return openSession(driver, {});
+}
+
+async function openSession(driver, alwaysMatch) {
+  const value = await call(driver.base, "POST", "/session", { capabilities: { alwaysMatch } });
   const id = value.sessionId;
   const s = {
     id,

@@ -8,6 +8,8 @@ import { ViewerContext } from "./team/viewer";
 // The signed-in frame loads on demand: the sign-in screen is all a start needs.
 const loadShell = () => import("./shell/TillShell");
 const TillShell = lazy(loadShell);
+// The display's controller and feeds follow the first screen, not hold it up.
+const CustomerDisplayWiring = lazy(() => import("./customer-display/wiring"));
 const SessionEndedDialog = lazy(() => import("./stand-ins/sign-in/SessionEndedDialog"));
 
 /** Fetches the signed-in frame ahead of time, a moment after the first screen is up. */
@@ -44,6 +46,9 @@ export function AppRoot({ update }: { update?: ReactNode }) {
         <SignInScreen />
       )}
       <RootUpdateDialog />
+      <Suspense fallback={null}>
+        <CustomerDisplayWiring signedIn={session !== null && !ended} />
+      </Suspense>
     </>
   );
 }

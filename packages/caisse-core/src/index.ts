@@ -53,7 +53,14 @@ export { buildReceiptBarcode, type ReceiptBarcodeSource } from "./barcode/receip
 
 export { formatStoredValueCode } from "./sales/stored-value";
 export { lineDisplayName, type NamedLine } from "./sales/line-name";
-export { PAYMENT_METHODS, PAYMENT_SCHEMES, type PaymentMethod, type PaymentScheme } from "./sales/payments";
+export { PAYMENT_METHODS, PAYMENT_SCHEMES, schemeDisplayName, type PaymentMethod, type PaymentScheme } from "./sales/payments";
+export {
+  TICKET_CONTEXT_POLICY,
+  type ConversionLine,
+  type TicketContext,
+  type TicketContextKind,
+  type TicketContextPolicy,
+} from "./sales/ticket-context";
 
 export { compareVersions } from "./version/compare";
 

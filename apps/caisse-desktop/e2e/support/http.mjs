@@ -10,6 +10,7 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
   ".json": "application/json",
   ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
 };
 
 async function listen(server) {
@@ -27,11 +28,16 @@ async function close(server) {
 
 // Serves `root` as the site root; `files` maps a path to replacement text,
 // or to null for a path that must answer 404 even if the file exists.
-export async function serveFolder(root, files = {}) {
+// `headers(path)` adds response headers; `requests` records every path asked.
+export async function serveFolder(root, files = {}, { headers = () => ({}) } = {}) {
+  const requests = [];
   const server = createServer(async (req, res) => {
     let path = new URL(req.url, "http://x").pathname;
+    requests.push(path);
     if (path === "/") path = "/index.html";
-    const type = TYPES[extname(path)] ?? "application/octet-stream";
+    // A path without extension is a page (such as /ecran).
+    const type = TYPES[extname(path) || ".html"] ?? "application/octet-stream";
+    for (const [name, value] of Object.entries(headers(path))) res.setHeader(name, value);
     if (path in files) {
       if (files[path] === null) return res.writeHead(404).end();
       return res.writeHead(200, { "content-type": type }).end(files[path]);
@@ -46,7 +52,7 @@ export async function serveFolder(root, files = {}) {
     }
   });
   const base = await listen(server);
-  return { base, close: () => close(server) };
+  return { base, requests, close: () => close(server) };
 }
 
 // A release host. `route(path, answer)` sets what a path answers:

@@ -9,7 +9,9 @@ add_library(caisse_host_core STATIC
   src/dispatch.cpp
   src/permissions.cpp
   src/framework/assets.cpp
+  src/framework/call_stream.cpp
   src/framework/csp.cpp
+  src/framework/message_gate.cpp
   src/framework/serving.cpp
   src/framework/window_state.cpp
 )

@@ -212,6 +212,12 @@ void run() {
     if (!app) fatal("the application could not run: " + app.error());
     running_app = app->get();
     (*app)->run();
+    // The last window is gone. Transfers still running give up; a job that
+    // does not end in time must not keep a till without windows alive.
+    if (!runtime.shutdown(std::chrono::milliseconds(1500))) {
+        log_line("caisse", "a background job did not end in time; exiting without it");
+        std::_Exit(0);
+    }
 }
 
 }  // namespace caisse

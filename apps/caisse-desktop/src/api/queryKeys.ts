@@ -7,4 +7,6 @@ export const QueryKeys = {
   companyIdentity: (token: string | null) => ["company-identity", token] as const,
   establishmentLegal: (token: string | null) => ["establishment-legal", token] as const,
   establishmentLocale: (token: string | null) => ["establishment-locale", token] as const,
+  // Public file of the release host: no session in its key.
+  releaseHistory: () => ["release-history"] as const,
 } as const;

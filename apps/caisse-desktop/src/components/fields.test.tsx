@@ -32,6 +32,19 @@ describe("whole-number field", () => {
     fireEvent.change(input, { target: { value: "" } });
     expect(onChange).toHaveBeenLastCalledWith(null);
   });
+
+  it("when required, keeps an emptied field from the caller and puts the value back when left", () => {
+    const onChange = vi.fn();
+    render(<NumberField label="Table" value={19} min={0} max={255} required onChange={onChange} data-testid="table" />);
+    const input = screen.getByTestId("table") as HTMLInputElement;
+    fireEvent.change(input, { target: { value: "" } });
+    expect(onChange).not.toHaveBeenCalled();
+    expect(input.getAttribute("aria-invalid")).toBe("true");
+    fireEvent.blur(input);
+    expect(input.value).toBe("19");
+    fireEvent.change(input, { target: { value: "0" } });
+    expect(onChange).toHaveBeenLastCalledWith(0);
+  });
 });
 
 describe("soft-disabled button", () => {

@@ -114,14 +114,17 @@ export function wholeNumberIn(raw: string, min?: number, max?: number): number |
 }
 
 // A whole-number field. Only a whole number within `min`..`max` reaches the
-// caller (as a number; null once emptied); anything else stays in the field,
-// marked invalid, and is put back to the last good value when the field is left.
+// caller (as a number; null once emptied, unless `required`); anything else
+// stays in the field, marked invalid, and is put back to the last good value
+// when the field is left.
 export function NumberField(props: {
   label: ReactNode;
   value: number | null;
   onChange: (value: number | null) => void;
   min?: number;
   max?: number;
+  /** An empty field is refused like an out-of-range one. */
+  required?: boolean;
   hint?: ReactNode;
   "data-testid"?: string;
 }) {
@@ -133,7 +136,8 @@ export function NumberField(props: {
     setLastShown(shown);
     setText(shown);
   }
-  const invalid = text.trim() !== "" && wholeNumberIn(text, props.min, props.max) === null;
+  const empty = text.trim() === "";
+  const invalid = empty ? props.required === true : wholeNumberIn(text, props.min, props.max) === null;
   return (
     <LabelledField label={props.label} hint={props.hint}>
       {(id) => (
@@ -149,7 +153,7 @@ export function NumberField(props: {
           onChange={(e) => {
             const raw = e.target.value;
             setText(raw);
-            if (raw.trim() === "") return props.onChange(null);
+            if (raw.trim() === "") return props.required ? undefined : props.onChange(null);
             const n = wholeNumberIn(raw, props.min, props.max);
             if (n !== null) props.onChange(n);
           }}

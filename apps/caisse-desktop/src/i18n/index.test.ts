@@ -16,9 +16,10 @@ describe("lookups in another language than the screen's", () => {
     const t = await documentTranslator("pl");
     expect(t("caisse.gift_card_print", { lng: "pl" })).toBe(i18next.getResource("pl", "caisse", "gift_card_print"));
     expect(t("caisse.gift_card_print", { lng: "pl" })).not.toBe("Imprimer la carte");
-    for (const key of ["caisse.no_such_key", "no_such_namespace.preview_sample_article", "legal.preview_sample_article"]) {
+    for (const key of ["caisse.no_such_key", "no_such_namespace.preview_sample_article", "legal.no_such_key"]) {
       expect(t(key, { lng: "pl" })).toBe("");
     }
+    expect(t("legal.preview_sample_article", { lng: "pl" })).toBe("Przykładowy artykuł");
     // Asked for a language it was not made for, it does not answer French instead.
     expect(t("caisse.gift_card_print", { lng: "nl" })).toBe("");
   });

@@ -29,3 +29,13 @@ export {
   type GiftCardSlipPrint,
   type PrintableGiftCard,
 } from "./useGiftCardSlipPrint";
+export {
+  testPrintRows,
+  usePrinterSettingsCard,
+  type PrintState,
+  type PrinterSettingsCard,
+} from "./usePrinterSettingsCard";
+export { PrinterSettingsSection, PRINTER_SECTION_ID, queueOptions } from "./PrinterSettingsSection";
+export { NetworkPrinterFields } from "./NetworkPrinterFields";
+export { PrinterTestStatus } from "./PrinterTestStatus";
+export { ReceiptPreview, barcodeDrawing, type BarcodeDrawing } from "./ReceiptPreview";

@@ -145,11 +145,14 @@ function SaveOutcome({ result }: { result: SaveAllResult }) {
 }
 
 function SettingsPage({ entry, ...pageProps }: { entry: SettingsEntry; updateInstallBlocked: boolean; onUpdateInstallingChange: (v: boolean) => void }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const Page = entry.component;
+  // A description comes with its page's texts; until they exist there is none.
+  const description = entry.descriptionKey && i18n.exists(entry.descriptionKey) ? t(entry.descriptionKey) : null;
   return (
     <div className="pz-settings-page" data-testid={`settings-page-${entry.segment}`}>
       {!entry.ownFrame && <h2 className="pz-settings-page-title">{t(entry.titleKey)}</h2>}
+      {!entry.ownFrame && description && <p className="pz-hint pz-settings-page-description">{description}</p>}
       <Suspense fallback={<p className="pz-hint">{t("common.loading")}</p>}>
         <Page {...pageProps} />
       </Suspense>

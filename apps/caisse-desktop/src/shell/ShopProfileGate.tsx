@@ -5,6 +5,7 @@ import { defaultCurrencyFor } from "@pelzo/caisse-core";
 import { useAuthToken } from "../api/session";
 import { setActiveCurrency, setMoneyLocale } from "../money";
 import { establishmentLegalQuery } from "../settings/queries";
+import { shopProfileReady } from "./shopProfile";
 
 /** The currency of the shop's legal country; EUR when the country is unknown. */
 export function currencyForCountry(countryCode: string | null | undefined): string {
@@ -27,7 +28,9 @@ export function ShopProfileGate({ children }: { children: ReactNode }) {
     setActiveCurrency(currencyForCountry(country));
     setMoneyLocale({ legalCountryCode: country });
     setReady(true);
+    shopProfileReady.set(country ?? "");
   }, [settled, country]);
+  useEffect(() => () => shopProfileReady.set(null), []);
 
   if (!ready) {
     return (

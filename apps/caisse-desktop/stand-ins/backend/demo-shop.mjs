@@ -7,7 +7,7 @@ export function demoShop() {
       legal_form: "SARL",
       vat_regime: "normal",
       registration_number: "847123650",
-      registry_number: "RCS Lyon 847 123 650",
+      registry_number: "847 123 650",
       registry_locality: "Lyon",
       legal_country_code: "FR",
     },

@@ -85,6 +85,10 @@ function createState() {
     mode: { mode: "normal", delay_ms: 0 },
   };
   state.shop.users = normalizeUsers(state.shop.users);
+  // What the sales stand-in writes: customers, receipts sent by e-mail, marketing consents.
+  state.shop.customers = [];
+  state.shop.receipt_emails = [];
+  state.shop.marketing_consents = [];
   return state;
 }
 
@@ -177,6 +181,8 @@ function control(state, req, path, body) {
 
 // ---- the backend's own routes ----
 
+const can = (user, right) => user.is_owner || user.rights.includes(right);
+
 function bearer(req) {
   const m = /^Bearer\s+(\S+)$/i.exec(req.headers.authorization ?? "");
   return m ? m[1] : null;
@@ -260,6 +266,41 @@ function api(state, req, path, url, body, res) {
       if (!checked.ok) throw new HttpError(400, checked.code);
       state.shop.customer_display = checked.value;
       return [200, state.shop.customer_display];
+    }
+    case "POST /customers": {
+      if (!can(user, "can_edit_customers")) throw new HttpError(403, "FORBIDDEN");
+      if (!isObject(body)) throw invalid("body");
+      for (const k of ["first_name", "last_name", "email", "phone"]) if (!isText(body[k] ?? null)) throw invalid(k);
+      if (body.marketing_opt_in !== undefined && typeof body.marketing_opt_in !== "boolean") throw invalid("marketing_opt_in");
+      const name = (v) => (typeof v === "string" ? v.trim() : "");
+      if (name(body.first_name) === "" && name(body.last_name) === "") throw invalid("last_name");
+      const customer = {
+        id: `cus_${state.shop.customers.length + 1}`,
+        first_name: name(body.first_name) || null,
+        last_name: name(body.last_name) || null,
+        email: name(body.email) || null,
+        phone: name(body.phone) || null,
+        marketing_opt_in: body.marketing_opt_in === true,
+      };
+      state.shop.customers.push(customer);
+      return [201, customer];
+    }
+    case "POST /receipts/email": {
+      if (!can(user, "can_email_documents")) throw new HttpError(403, "FORBIDDEN");
+      if (!isObject(body) || typeof body.receipt_number !== "string" || body.receipt_number === "") throw invalid("receipt_number");
+      if (typeof body.email !== "string" || !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(body.email.trim())) throw invalid("email");
+      state.shop.receipt_emails.push({ receipt_number: body.receipt_number, email: body.email.trim() });
+      return [200, { status: "sent" }];
+    }
+    case "POST /customers/marketing-consent": {
+      if (!isObject(body) || typeof body.email !== "string" || body.email.trim() === "") throw invalid("email");
+      if (body.customer_id !== undefined && body.customer_id !== null && typeof body.customer_id !== "string") throw invalid("customer_id");
+      const email = body.email.trim().toLowerCase();
+      const customer = body.customer_id ? state.shop.customers.find((c) => c.id === body.customer_id) : null;
+      if (body.customer_id && !customer) throw new HttpError(404, "CUSTOMER_NOT_FOUND");
+      if (customer && customer.email && customer.email.toLowerCase() !== email) throw new HttpError(409, "CONSENT_EMAIL_MISMATCH");
+      state.shop.marketing_consents.push({ email, customer_id: customer?.id ?? null, source: body.source ?? null });
+      return [200, { status: "recorded" }];
     }
     case "POST /realtime/ticket": {
       const ticket = randomBytes(18).toString("base64url");

@@ -5,3 +5,4 @@ export * from "./read-snapshot";
 export * from "./messages";
 export * from "./signature-codec";
 export * from "./contact";
+export * from "./self-entry";

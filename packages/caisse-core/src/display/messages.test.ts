@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { displayAcceptsMessage, isUpstreamBody, isUpstreamMessage, RELIABLE_UPSTREAM_TYPES, tillAcceptsMessage, UPSTREAM_MESSAGE_TYPES } from "./messages";
+import { displayAcceptsMessage, isUpstreamMessage, RELIABLE_UPSTREAM_TYPES, tillAcceptsMessage, UPSTREAM_MESSAGE_TYPES } from "./messages";
 import { acceptsSnapshotSeq, nextSnapshotSeq, SnapshotSequence } from "./seq";
 
 describe("message envelope", () => {
@@ -11,22 +11,14 @@ describe("message envelope", () => {
   });
 
   it.each([
-    ['{"v":1,"type":"hello"}', true],
-    ['{ "type" : "receipt-choice", "doneId":"sale-1", "mode":"qr", "v" : 1 }', true],
-    ['{"v":1.0,"type":"hello"}', false],
-    ['{"v":1e0,"type":"hello"}', false],
-    ['{"v":"1","type":"hello"}', false],
-    ['{"v":2,"type":"hello"}', false],
-    ['{"v":1,"type":"snapshot","seq":1,"snapshot":{}}', false],
-    ['{"v":1,"type":"shout"}', false],
-    ['{"nested":{"v":1.0},"v":1,"type":"bye"}', true],
-    ['{"v":1.0,"v":1,"type":"bye"}', false],
-    ['{"type":"hello"}', false],
-    ["[1]", false],
-    ["not json", false],
-  ])("a relay judges the body %s: %s", (body, ok) => {
-    expect(isUpstreamBody(body)).toBe(ok);
-  });
+    [{ v: 1, type: "hello" }, true],
+    [{ v: 1, type: "receipt-choice", doneId: "sale-1", mode: "qr" }, true],
+    [{ v: "1", type: "hello" }, false],
+    [{ v: 2, type: "hello" }, false],
+    [{ v: 1, type: "snapshot", seq: 1, snapshot: {} }, false],
+    [{ v: 1, type: "shout" }, false],
+    [[1], false],
+  ])("upstream %j: %s", (message, ok) => expect(isUpstreamMessage(message)).toBe(ok));
 
   it("till and display accept by their own rules", () => {
     expect(tillAcceptsMessage({ v: 1, type: "anything" })).toBe(true);

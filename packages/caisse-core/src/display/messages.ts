@@ -80,68 +80,10 @@ export function displayAcceptsMessage(value: unknown): value is Obj & { type: st
   return isObj(value) && typeof value.type === "string";
 }
 
-// The relay's check on a parsed body: v the integer 1 and an upstream type.
-// JSON.parse turns "1.0" into 1, so a relay working on text must also check
-// how the number was written (see isUpstreamBody).
+// An upstream message as a relay takes it: v the integer 1 and an upstream
+// type; no other field is checked.
 export function isUpstreamMessage(value: unknown): value is UpstreamMessage {
   return isObj(value) && value.v === DISPLAY_MESSAGE_VERSION && isUpstreamType(value.type);
-}
-
-// Same check on the raw body text: v must be written as the bare integer 1.
-export function isUpstreamBody(text: string): boolean {
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    return false;
-  }
-  if (!isUpstreamMessage(parsed)) return false;
-  return versionWrittenAsInteger(text);
-}
-
-// Finds the top-level "v" member and checks its literal is exactly 1.
-function versionWrittenAsInteger(text: string): boolean {
-  let depth = 0;
-  let i = 0;
-  const n = text.length;
-  let found = false;
-  while (i < n) {
-    const c = text[i];
-    if (c === '"') {
-      const start = i;
-      i++;
-      while (i < n && text[i] !== '"') i += text[i] === "\\" ? 2 : 1;
-      const raw = text.slice(start, i + 1);
-      i++;
-      if (depth === 1) {
-        let j = i;
-        while (j < n && /\s/.test(text[j]!)) j++;
-        if (text[j] === ":") {
-          let key: string;
-          try {
-            key = JSON.parse(raw) as string;
-          } catch {
-            return false;
-          }
-          if (key === "v") {
-            j++;
-            while (j < n && /\s/.test(text[j]!)) j++;
-            let k = j;
-            while (k < n && /[-+0-9.eE]/.test(text[k]!)) k++;
-            // A repeated key: JSON.parse keeps the last one, so judge each.
-            if (text.slice(j, k) !== "1") return false;
-            found = true;
-          }
-          i = j;
-        }
-      }
-      continue;
-    }
-    if (c === "{" || c === "[") depth++;
-    else if (c === "}" || c === "]") depth--;
-    i++;
-  }
-  return found;
 }
 
 export function snapshotMessage(seq: number, snapshot: DisplaySnapshot): SnapshotMessage {

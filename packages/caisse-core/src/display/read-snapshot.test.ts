@@ -67,10 +67,13 @@ describe("reading a snapshot", () => {
     expect(readDisplaySnapshotParts({ shop, money, screen })).toEqual({ shop, money, screen: null });
   });
 
-  it("refuses a shop whose settings miss a field", () => {
-    const { settings, ...rest } = shop;
-    const { offerReceiptQr: _, ...partial } = settings;
-    expect(readDisplaySnapshotParts({ shop: { ...rest, settings: partial }, money, screen: { type: "idle" } }).shop).toBeNull();
+  it("gives a missing or wrong setting its default, and refuses a shop without a name", () => {
+    const settings = { ...shop.settings, offerReceiptQr: undefined, offerSelfEntry: false, welcomeLine1: 12 };
+    expect(readDisplaySnapshotParts({ shop: { ...shop, settings }, money, screen: { type: "idle" } }).shop).toEqual({
+      ...shop,
+      settings: { ...shop.settings, offerSelfEntry: false },
+    });
+    expect(readDisplaySnapshotParts({ shop: { ...shop, name: null }, money, screen: { type: "idle" } }).shop).toBeNull();
     expect(readDisplaySnapshotParts("snapshot")).toEqual({ shop: null, money: null, screen: null });
   });
 });

@@ -1,4 +1,4 @@
-import type { CustomerDisplaySettings } from "./settings";
+import { defaultCustomerDisplaySettings, type CustomerDisplaySettings } from "./settings";
 import {
   DISPLAY_SCREEN_TYPES,
   SELF_ENTRY_FIELDS,
@@ -61,10 +61,20 @@ export function readCustomerDisplaySettings(v: unknown): CustomerDisplaySettings
   };
 }
 
+// Settings read field by field: a missing or wrong one takes its default, so
+// a till with a newer or older record still gets its screens shown.
+export function readSettingsOrDefaults(v: unknown): CustomerDisplaySettings {
+  const out = defaultCustomerDisplaySettings();
+  if (!isObj(v)) return out;
+  for (const k of ["welcomeLine1", "welcomeLine2", "thanksMessage", "reviewUrl", "reviewCaption"] as const) if (strOrNull(v[k])) out[k] = v[k] as string | null;
+  for (const k of ["offerSelfEntry", "offerLanguageMenu", "offerReceiptEmail", "offerReceiptQr"] as const) if (isBool(v[k])) out[k] = v[k] as boolean;
+  if (out.reviewUrl === null) out.reviewCaption = null;
+  return out;
+}
+
 export function readDisplayShop(v: unknown): DisplayShop | null {
   if (!isObj(v) || !isStr(v.name) || !strOrNull(v.logoUrl)) return null;
-  const settings = readCustomerDisplaySettings(v.settings);
-  return settings ? { name: v.name, logoUrl: v.logoUrl, settings } : null;
+  return { name: v.name, logoUrl: v.logoUrl, settings: readSettingsOrDefaults(v.settings) };
 }
 
 export function readDisplayMoney(v: unknown): DisplayMoney | null {

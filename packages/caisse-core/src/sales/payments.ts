@@ -34,3 +34,8 @@ export const PAYMENT_SCHEMES: Readonly<Record<string, PaymentScheme>> = {
   bimpli: { kind: "meal_voucher", displayName: "Bimpli" },
   ancv: { kind: "check", displayName: "Chèque-Vacances" },
 };
+
+/** The scheme's name from the catalogue, else its code as given. */
+export function schemeDisplayName(scheme: string): string {
+  return Object.prototype.hasOwnProperty.call(PAYMENT_SCHEMES, scheme) ? PAYMENT_SCHEMES[scheme]!.displayName : scheme;
+}

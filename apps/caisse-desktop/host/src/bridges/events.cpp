@@ -123,7 +123,8 @@ void forward_window_event(framework::WindowHost& host, ListenerRegistry& registr
             name = "window:theme-changed";
             break;
         case WindowEvent::drag_drop:
-            return;
+            name = "window:drag-drop";
+            break;
         case WindowEvent::page_replaced:
             registry.forget(label);  // the new page registers its own listeners
             return;

@@ -12,6 +12,7 @@
 #include "bridges/scope.hpp"
 #include "bridges/support.hpp"
 #include "framework/args.hpp"
+#include "framework/curl_socket.hpp"
 
 namespace caisse::bridges {
 
@@ -97,8 +98,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+// The page cancelled, or the till is closing.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancelled->load() ? 1 : 0;
+    return static_cast<Transfer*>(user)->cancelled->load() || framework::Runtime::job_stop_requested() ? 1 : 0;
 }
 
 bool valid_header(const std::string& name, const std::string& value) {
@@ -146,6 +148,7 @@ Result<Response> perform(Request& r) {
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked against the scope here
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -164,7 +165,13 @@ Result<fs::path> resolve_real_path(std::string_view path) {
     for (; used < parts.size(); ++used) {
         prefix += "/" + parts[used];
         char buffer[PATH_MAX];
-        if (!::realpath(prefix.c_str(), buffer)) break;
+        if (!::realpath(prefix.c_str(), buffer)) {
+            // A link that leads nowhere (missing target, loop) names a place
+            // we cannot judge: where it sits says nothing about where it points.
+            struct stat st {};
+            if (::lstat(prefix.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return err("unresolvable symbolic link");
+            break;
+        }
         resolved = buffer;
     }
     fs::path out(resolved);

@@ -18,8 +18,9 @@ std::optional<std::filesystem::path> xdg_user_dir(std::string_view name);
 std::filesystem::path user_download_dir();
 
 // The path as the system reaches it: the deepest existing ancestor resolved
-// with realpath, the rest appended. Refuses relative paths, NUL bytes and ".."
-// in the part that does not exist yet (nothing could resolve it).
+// with realpath, the rest appended. Refuses relative paths, NUL bytes, ".."
+// in the part that does not exist yet (nothing could resolve it) and a
+// symbolic link on the way that does not resolve (dangling or a loop).
 Result<std::filesystem::path> resolve_real_path(std::string_view path);
 
 // Values of the variables path patterns may use.

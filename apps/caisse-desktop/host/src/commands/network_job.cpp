@@ -143,13 +143,17 @@ Result<std::vector<PrinterAddress>> system_name_lookup(const std::string& host, 
     return out;
 }
 
+std::optional<PrinterAddress> literal_printer_address(const std::string& host, std::uint16_t port) {
+    if (host.find('\0') != std::string::npos) return std::nullopt;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return PrinterAddress::v4(v4, port);
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return PrinterAddress::v6(v6, port);
+    return std::nullopt;
+}
+
 ResolveAnswer resolve_printer_address(const std::string& host, std::uint16_t port, const NameLookup& lookup) {
-    if (host.find('\0') == std::string::npos) {
-        in_addr v4{};
-        if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return PrinterAddress::v4(v4, port);
-        in6_addr v6{};
-        if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return PrinterAddress::v6(v6, port);
-    }
+    if (auto literal = literal_printer_address(host, port)) return *literal;
     auto found = lookup(host, port);
     if (!found) return ResolveError{};
     if (found->empty()) return NoAddress{};
@@ -233,6 +237,8 @@ bool send_all(int fd, std::span<const std::uint8_t> rest) {
 // Starts the lookup on its own detached thread; the job waits for its answer
 // only until the deadline, and a late answer goes into a channel nobody reads.
 std::optional<PrinterAddress> resolve_within(const std::string& host, std::uint16_t port, const JobSettings& settings) {
+    // An address needs no lookup, so no thread and no wait either.
+    if (auto literal = literal_printer_address(host, port)) return literal;
     std::promise<ResolveAnswer> sender;
     std::future<ResolveAnswer> receiver = sender.get_future();
     std::thread([host, port, lookup = settings.lookup, sender = std::move(sender)]() mutable {

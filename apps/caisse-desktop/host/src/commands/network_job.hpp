@@ -52,6 +52,9 @@ using ResolveAnswer = std::variant<PrinterAddress, NoAddress, ResolveError>;
 using NameLookup = std::function<Result<std::vector<PrinterAddress>>(const std::string& host, std::uint16_t port)>;
 Result<std::vector<PrinterAddress>> system_name_lookup(const std::string& host, std::uint16_t port);
 
+// A literal IPv4 (dotted) or IPv6 (no brackets) host as an address.
+std::optional<PrinterAddress> literal_printer_address(const std::string& host, std::uint16_t port);
+
 // Literal IPv4 (dotted) and IPv6 (no brackets) hosts need no lookup; any other
 // host goes to `lookup`, and only its first address is kept.
 ResolveAnswer resolve_printer_address(const std::string& host, std::uint16_t port, const NameLookup& lookup);

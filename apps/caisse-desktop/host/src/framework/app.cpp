@@ -1,14 +1,18 @@
 #include "framework/app.hpp"
 
 #include <gtk/gtk.h>
-#include <sodium.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <variant>
 
+#include "framework/call_stream.hpp"
 #include "framework/csp.hpp"
+#include "framework/descriptors.hpp"
 #include "framework/gobject_ptr.hpp"
 #include "framework/log.hpp"
 #include "framework/page_scheme.hpp"
@@ -31,10 +35,6 @@ std::filesystem::path xdg_dir(const char* var, const char* fallback_under_home) 
 }
 
 std::string js_string(const std::string& s) { return Json(s).dump(); }
-
-bool same_key(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -65,6 +65,7 @@ struct WindowRecord {
     WebKitWebView* view = nullptr;
     GObjectPtr<WebKitUserContentManager> ucm;
     WindowState live;
+    CallAssembler calls;  // parts of the page's large calls
     bool remembered = false;
     WebviewWindowOptions options;
 };
@@ -109,89 +110,182 @@ void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(d
 
 // ---- the command bridge ------------------------------------------------------
 
-// Replies are built in a context of our own: the message's context belongs to
-// WebKit and may be gone by the time a task answers.
-JSCContext* reply_context() {
-    static JSCContext* ctx = jsc_context_new();
-    return ctx;
+void unref_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
 }
 
 // The answer travels as JSON text, parsed by the bridge script: WebKit
 // carries reply objects through unordered maps, and several answers have a
-// fixed key order.
-void reply_json(WebKitScriptMessageReply* reply, const Json& envelope) {
-    JSCContext* ctx = reply_context();
+// fixed key order. The value is made in the message's own context, the one
+// the engine serialises replies from; a context of our own crashes the
+// engine's allocator after some tens of thousands of replies.
+void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const Json& envelope) {
     const std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_string(ctx, text.c_str());
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
 
-Responder make_responder(WebKitScriptMessageReply* reply) {
+Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context) {
     struct Pending {
-        explicit Pending(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+        Pending(WebKitScriptMessageReply* r, JSCContext* c)
+            : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
         Pending(const Pending&) = delete;
         Pending& operator=(const Pending&) = delete;
-        ~Pending() { webkit_script_message_reply_unref(reply); }
+        // The last holder may be a worker: WebKit's objects are let go on the
+        // main thread only.
+        ~Pending() {
+            if (g_main_context_is_owner(g_main_context_default())) {
+                unref_reply(reply, context);
+            } else {
+                Application::post_main([r = reply, c = context] { unref_reply(r, c); });
+            }
+        }
         WebKitScriptMessageReply* reply;
+        JSCContext* context;
     };
-    auto pending = std::make_shared<Pending>(reply);
+    auto pending = std::make_shared<Pending>(reply, context);
     return Responder(
         [pending](Json value) {
             Application::post_main([pending, value = std::move(value)] {
-                reply_json(pending->reply, Json{{"ok", true}, {"value", value}});
+                reply_json(pending->reply, pending->context, Json{{"ok", true}, {"value", value}});
             });
         },
         [pending](std::string error) {
             Application::post_main([pending, error = std::move(error)] {
-                reply_json(pending->reply, Json{{"ok", false}, {"error", error}});
+                reply_json(pending->reply, pending->context, Json{{"ok", false}, {"error", error}});
             });
         });
+}
+
+struct BytesUnref {
+    void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+// A string property's UTF-8 text, converted once.
+class Text {
+public:
+    Text(JSCValue* object, const char* name) {
+        JSCValue* v = jsc_value_object_get_property(object, name);
+        if (!v) return;
+        if (jsc_value_is_string(v)) bytes_.reset(jsc_value_to_string_as_bytes(v));
+        g_object_unref(v);
+    }
+    explicit operator bool() const { return bytes_ != nullptr; }
+    std::string_view view() const {
+        if (!bytes_) return {};
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_.get(), &size));
+        return {data, size};
+    }
+
+private:
+    std::unique_ptr<GBytes, BytesUnref> bytes_;
+};
+
+double number_property(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    const double n = v && jsc_value_is_number(v) ? jsc_value_to_double(v) : -1;
+    if (v) g_object_unref(v);
+    return n;
+}
+
+bool true_property(JSCValue* object, const char* name) {
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    const bool yes = v && jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
+    if (v) g_object_unref(v);
+    return yes;
+}
+
+void deliver(Application::Impl* impl, const std::string& label, Route route, const Responder& respond) {
+    if (auto* refusal = std::get_if<Refusal>(&route)) {
+        respond.reject(std::move(refusal->error));
+    } else if (auto* native = std::get_if<NativeRoute>(&route)) {
+        const std::string name = native->command;
+        CommandCall call{std::move(native->command), std::move(native->args), label, respond};
+        if (!impl->invoke || !impl->invoke(call)) respond.reject("command " + name + " not found");
+    } else if (auto* bridge = std::get_if<BridgeRoute>(&route)) {
+        BridgeCall call{std::move(bridge->operation),
+                        std::move(bridge->args),
+                        label,
+                        std::move(bridge->scopes),
+                        respond,
+                        impl->app};
+        impl->bridge_by_name.find(bridge->bridge)->second->handle(std::move(call));
+    }
+}
+
+// Serves a call parsed off the main thread (from any thread).
+void serve_parsed(Application::Impl* impl, std::string label, bool local, Result<ParsedCall> parsed,
+                  Responder respond) {
+    Application::post_main([impl, label = std::move(label), local, parsed = std::move(parsed), respond]() mutable {
+        if (!parsed) return respond.reject(parsed.error());
+        auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+        deliver(impl, label, route_call(std::move(*parsed), label, local, impl->permissions, has_bridge), respond);
+    });
+}
+
+// A large call (a print job's bytes) is parsed on the blocking pool, so the
+// windows and the inline commands sent meanwhile do not wait for it.
+void route_off_main(Application::Impl* impl, const std::string& label, bool local, std::string text,
+                    Responder respond) {
+    asio::post(shared_runtime().blocking_pool(), [impl, label, local, text = std::move(text), respond]() mutable {
+        auto parsed = parse_call(text);
+        std::string().swap(text);
+        serve_parsed(impl, label, local, std::move(parsed), respond);
+    });
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
-    // Only pages the host served itself, carrying this run's key, reach a command.
-    const bool local = is_local_page(webkit_web_view_get_uri(record->view));
-    char* raw = jsc_value_to_json(message, 0);
-    Json msg = raw ? Json::parse(raw, nullptr, false) : Json();
-    g_free(raw);
-    const Json* key = msg.is_object() && msg.contains("key") ? &msg["key"] : nullptr;
-    if (!local || !key || !key->is_string() || !same_key(key->get_ref<const std::string&>(), bridge_run_key()) ||
-        !msg.contains("cmd") || !msg["cmd"].is_string()) {
-        reply_json(reply, Json{{"ok", false}, {"error", "bridge call refused"}});
+    Application::Impl* impl = record->impl;
+    const Responder respond = make_responder(reply, jsc_value_get_context(message));
+    if (!jsc_value_is_object(message)) {
+        respond.reject(judge_sender({}, bridge_run_key())->error);
         return TRUE;
     }
-    std::string cmd = msg["cmd"].get<std::string>();
-    Json args = msg.contains("args") ? msg["args"] : Json::object();
-    Responder respond = make_responder(reply);
+    const Text key(message, "key"), call(message, "call"), part(message, "part");
+    BridgeMessage msg;
+    msg.local_page = is_local_page(webkit_web_view_get_uri(record->view));
+    if (key) msg.key.emplace(key.view());
+    msg.call = part ? part.view() : call.view();
 
-    if (cmd.find('.') == std::string::npos) {
-        CommandCall call{cmd, std::move(args), record->label, respond};
-        if (!record->impl->invoke || !record->impl->invoke(call)) {
-            respond.reject("command " + cmd + " not found");
+    if (!part && msg.call.size() <= kParseOffMainAbove) {
+        auto has_bridge = [impl](std::string_view name) { return impl->bridge_by_name.count(name) > 0; };
+        deliver(impl, record->label, route_message(msg, bridge_run_key(), record->label, impl->permissions, has_bridge),
+                respond);
+        return TRUE;
+    }
+    if (auto refusal = judge_sender(msg, bridge_run_key())) {
+        respond.reject(std::move(refusal->error));
+        return TRUE;
+    }
+    if (!part) {
+        route_off_main(impl, record->label, msg.local_page, std::string(msg.call), respond);
+        return TRUE;
+    }
+    auto start = [](std::shared_ptr<CallStream> stream) {
+        try {
+            std::thread([stream] { stream->parse(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
         }
-        return TRUE;
-    }
-
-    auto* impl = record->impl;
-    if (!impl->permissions) {
-        respond.reject("Command " + cmd + " not allowed by ACL");
-        return TRUE;
-    }
-    auto scopes = impl->permissions(cmd, record->label, local);
-    if (!scopes) {
-        respond.reject(scopes.error());
-        return TRUE;
-    }
-    const std::string bridge_name = cmd.substr(0, cmd.find('.'));
-    BridgeCall call{
-        cmd.substr(cmd.find('.') + 1), std::move(args), record->label, std::move(*scopes), respond, impl->app};
-    if (auto it = impl->bridge_by_name.find(bridge_name); it != impl->bridge_by_name.end()) {
-        it->second->handle(std::move(call));
-    } else {
-        impl->app->handle_framework_call(bridge_name, std::move(call));
+    };
+    auto done = [impl, label = record->label, local = msg.local_page, respond](Result<ParsedCall> parsed) {
+        serve_parsed(impl, label, local, std::move(parsed), respond);
+    };
+    switch (record->calls.add(number_property(message, "id"), std::string(msg.call), true_property(message, "last"),
+                              start, std::move(done))) {
+        case CallAssembler::Outcome::more:
+            respond.resolve(nullptr);
+            break;
+        case CallAssembler::Outcome::refused:
+            respond.reject("bridge call refused");
+            break;
+        case CallAssembler::Outcome::complete:
+            break;  // answered once parsed and served
     }
     return TRUE;
 }
@@ -277,7 +371,62 @@ void on_realize(GtkWidget* widget, gpointer data) {
 // nothing the new page registers is mistaken for the old page's.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer data) {
     auto* r = static_cast<WindowRecord*>(data);
-    if (load == WEBKIT_LOAD_STARTED) r->impl->fire(r->label, WindowEvent::page_replaced);
+    if (load != WEBKIT_LOAD_STARTED) return;
+    r->calls.clear();
+    r->impl->fire(r->label, WindowEvent::page_replaced);
+}
+
+// No navigation takes a window away from the host's own pages. A frame may
+// still load what the page's policy allows, but the engine does not say which
+// frame a navigation is for until its answer arrives: addresses that no frame
+// may show are refused at once, the rest once they turn out to be the page.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            if (may_start_navigation(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))
+                return FALSE;
+            break;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            break;  // windows are opened through the bridge only
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+                is_local_page(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
+                return FALSE;
+            break;
+        }
+        default:
+            return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// A drag from anywhere but the page itself (a file or a link from another
+// application, or from another window of ours) never reaches the engine,
+// which would open it in place of the page. The drop raises the window's
+// drag-drop event and nothing else.
+bool from_own_page(GtkWidget* view, GdkDragContext* context) { return gtk_drag_get_source_widget(context) == view; }
+
+gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+    if (from_own_page(view, context)) return FALSE;
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    return TRUE;
+}
+
+gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+    if (from_own_page(view, context)) return FALSE;
+    gtk_drag_finish(context, FALSE, FALSE, time);
+    auto* r = static_cast<WindowRecord*>(data);
+    r->impl->fire(r->label, WindowEvent::drag_drop);
+    return TRUE;
+}
+
+void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
+    if (!from_own_page(view, context)) g_signal_stop_emission_by_name(view, "drag-leave");
 }
 
 // The page (or an automation session) asked to close its view: the window goes.
@@ -354,11 +503,17 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     record->options = o;
 
     record->ucm = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-    webkit_user_content_manager_register_script_message_handler_with_reply(record->ucm.get(), kHandlerName, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(record->ucm.get(), kHandlerName,
+                                                                           kBridgeWorld);
     g_signal_connect(record->ucm.get(), "script-message-with-reply-received::caisse", G_CALLBACK(on_script_message),
                      record.get());
     static const char* const allow[] = {"caisse://localhost/*", nullptr};
-    std::string scripts = bridge_script(bridge_run_key());
+    WebKitUserScript* world_script = webkit_user_script_new_for_world(
+        bridge_world_script(bridge_run_key()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(record->ucm.get(), world_script);
+    webkit_user_script_unref(world_script);
+    std::string scripts = bridge_script();
     for (const auto& b : bridges) scripts += b->page_script();
     WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -426,6 +581,10 @@ Result<WindowRecord*> Application::Impl::open_window(const WebviewWindowOptions&
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), record.get());
     g_signal_connect(record->view, "close", G_CALLBACK(on_view_close), record.get());
     g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
+    g_signal_connect(record->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(record->view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
+    g_signal_connect(record->view, "drag-leave", G_CALLBACK(on_drag_leave), nullptr);
+    g_signal_connect(record->view, "drag-drop", G_CALLBACK(on_drag_drop), record.get());
 
     const std::string url =
         o.url.find("://") != std::string::npos
@@ -551,8 +710,13 @@ void Application::run() {
 }
 
 void Application::post_main(std::function<void()> f) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)),
-                               delete_posted);
+    // Always queued, also from the main thread: run at once, it would overtake
+    // what other threads queued before it (replies, host events).
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_posted, new std::function<void()>(std::move(f)), delete_posted);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 void Application::emit_to(const std::string& label, const std::string& event, const Json& payload) {
@@ -581,6 +745,7 @@ void Application::restart(const std::filesystem::path& executable) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    mark_descriptors_close_on_exec();
     execv(executable.c_str(), argv.data());
     log_line("framework", std::string("fatal: restart failed: ") + std::strerror(errno));
     std::_Exit(1);

@@ -13,6 +13,7 @@
 #include "framework/bridge.hpp"
 #include "framework/command.hpp"
 #include "framework/events.hpp"
+#include "framework/message_gate.hpp"
 #include "framework/result.hpp"
 #include "framework/runtime.hpp"
 #include "framework/window_host.hpp"
@@ -43,10 +44,6 @@ class Application;
 using WindowListener = std::function<void(Application&, const std::string& label, WindowEvent)>;
 using SetupHook = std::function<Result<void>(Application&)>;
 using CommandHandler = std::function<bool(CommandCall&)>;
-// Decides whether a window may call a bridge operation ("<bridge>.<op>"):
-// the scopes to hand the bridge, or the refusal text.
-using PermissionCheck =
-    std::function<Result<std::vector<Scope>>(const std::string& command, const std::string& label, bool local_page)>;
 
 struct WindowStateSettings {
     std::function<bool(const std::string&)> filter;
@@ -109,7 +106,8 @@ public:
     const EmbeddedAssetTable& assets() const { return *context_.assets; }
     Runtime& runtime() { return shared_runtime(); }
 
-    // Runs `f` on the main thread (from any thread).
+    // Runs `f` on the main thread (from any thread), after everything handed
+    // over before it.
     static void post_main(std::function<void()> f);
     // Sends a host event to a window label from any thread.
     void emit_to(const std::string& label, const std::string& event, const Json& payload);
@@ -156,8 +154,12 @@ std::filesystem::path app_data_dir(const std::string& identifier);
 
 // The per-run key the bridge script carries; fresh for every process.
 const std::string& bridge_run_key();
-// The script injected into every local page before its own scripts.
-std::string bridge_script(const std::string& key);
+// The scripts injected into the top frame of every local page before its own
+// scripts: the page's side of the bridge, and the side that holds the key and
+// posts to the host from the bridge's own script world.
+std::string bridge_script();
+std::string bridge_world_script(const std::string& key);
+inline constexpr const char* kBridgeWorld = "caisse-bridge";
 
 // Set once before build(): the command line, for restart().
 void remember_command_line(int argc, char** argv);

@@ -4,6 +4,7 @@
 
 #include "framework/app.hpp"
 #include "framework/json.hpp"
+#include "framework/message_gate.hpp"
 
 namespace caisse::framework {
 
@@ -23,23 +24,87 @@ const std::string& bridge_run_key() {
     return key;
 }
 
-std::string bridge_script(const std::string& key) {
-    // The key lives only in this closure: other frames and other origins never
-    // see it, and the host refuses messages without it.
+std::string bridge_world_script(const std::string& key) {
+    // Runs in the bridge's own script world of the top frame only: the message
+    // handler exists in no other world, so neither the page's frames nor any
+    // other script can post to the host. The page's calls reach it as DOM
+    // events carrying text; the key never enters the page's world.
     return R"JS((function () {
-  if (window.__CAISSE_SHELL__) return;
   var KEY = )JS" +
            js_string(key) + R"JS(;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.caisse;
-  var listeners = new Map();
+  // A long call goes in parts, each sent once the host has taken the one
+  // before: the engine hands the host a message whole, on its main thread.
+  var PART = )JS" +
+           std::to_string(kCallPart) +
+           R"JS(;
+  var ACK = '{"ok":true,"value":null}';
+  var seq = 0;
+  function send(text) {
+    if (text.length <= PART) return handler.postMessage({ key: KEY, call: text });
+    var id = ++seq, at = 0;
+    function next() {
+      var end = Math.min(at + PART, text.length);
+      var c = text.charCodeAt(end - 1);
+      if (end < text.length && c >= 0xd800 && c <= 0xdbff) end--;  // keep a surrogate pair whole
+      var part = text.slice(at, end);
+      at = end;
+      var last = at >= text.length;
+      return handler.postMessage({ key: KEY, id: id, part: part, last: last }).then(function (reply) {
+        return last || reply !== ACK ? reply : next();
+      });
+    }
+    return next();
+  }
+  function answer(id, text) {
+    document.dispatchEvent(new CustomEvent("caisse-bridge-reply", { detail: id + " " + text }));
+  }
+  document.addEventListener("caisse-bridge-call", function (e) {
+    var d = e.detail;
+    if (typeof d !== "string") return;
+    var space = d.indexOf(" ");
+    if (space < 1) return;
+    var id = d.slice(0, space);
+    if (!handler) return answer(id, JSON.stringify({ ok: false, error: "bridge unavailable" }));
+    send(d.slice(space + 1)).then(function (text) {
+      answer(id, typeof text === "string" ? text : "null");
+    }, function (error) {
+      answer(id, JSON.stringify({ ok: false, error: String(error) }));
+    });
+  });
+})();
+)JS";
+}
+
+std::string bridge_script() {
+    // The page's side: calls travel as JSON text, encoded here once, which the
+    // engine carries far faster than a structured value of the same size.
+    return R"JS((function () {
+  if (window.__CAISSE_SHELL__) return;
+  var pending = new Map();
+  var seq = 0;
+  document.addEventListener("caisse-bridge-reply", function (e) {
+    var d = e.detail;
+    if (typeof d !== "string") return;
+    var space = d.indexOf(" ");
+    var id = Number(d.slice(0, space));
+    var p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    var r = null;
+    try { r = JSON.parse(d.slice(space + 1)); } catch (err) {}
+    if (r && r.ok === true) p.resolve(r.value === undefined ? null : r.value);
+    else p.reject(r && typeof r.error === "string" ? r.error : "bridge error");
+  });
   function post(cmd, args) {
-    if (!handler) return Promise.reject("bridge unavailable");
-    return handler.postMessage({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args }).then(function (text) {
-      var r = typeof text === "string" ? JSON.parse(text) : null;
-      if (r && r.ok === true) return r.value === undefined ? null : r.value;
-      throw r && typeof r.error === "string" ? r.error : "bridge error";
+    var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    var id = ++seq;
+    return new Promise(function (resolve, reject) {
+      pending.set(id, { resolve: resolve, reject: reject });
+      document.dispatchEvent(new CustomEvent("caisse-bridge-call", { detail: id + " " + text }));
     });
   }
+  var listeners = new Map();
   var shell = {
     invoke: function (cmd, args) {
       try { return post(cmd, args); } catch (e) { return Promise.reject(String(e)); }

@@ -57,6 +57,17 @@ bool is_local_page(const char* uri) {
            (u.size() == kPageOrigin.size() || u[kPageOrigin.size()] == '/');
 }
 
+bool may_start_navigation(const char* uri) {
+    if (is_local_page(uri)) return true;
+    if (!uri) return false;
+    const std::string_view u(uri);
+    // What a frame of the page may show; the page itself is judged by its answer.
+    for (std::string_view scheme : {"https:", "http:", "blob:", "about:srcdoc"}) {
+        if (u.substr(0, scheme.size()) == scheme) return true;
+    }
+    return false;
+}
+
 void register_page_scheme(WebKitWebContext* context, const AssetSource& assets) {
     const std::string scheme(kPageScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request,

@@ -25,12 +25,42 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
     }
 }
 
-Runtime::~Runtime() {
-    guard_.reset();
-    io_.stop();
-    for (auto& t : workers_) t.join();
-    pool_.stop();
-    pool_.join();
+namespace {
+thread_local const Runtime* job_runtime = nullptr;
+}  // namespace
+
+void Runtime::set_job_runtime(const Runtime* runtime) { job_runtime = runtime; }
+
+bool Runtime::job_stop_requested() { return job_runtime && job_runtime->stop_requested(); }
+
+bool Runtime::shutdown(std::optional<std::chrono::milliseconds> grace) {
+    std::lock_guard once(shutdown_mutex_);
+    if (!pool_joiner_.joinable() && !drained_) {
+        stop_.request_stop();
+        guard_.reset();
+        io_.stop();
+        for (auto& t : workers_) t.join();
+        workers_.clear();
+        pool_.stop();  // jobs not yet started never start
+        pool_joiner_ = std::thread([this] {
+            pool_.join();
+            std::lock_guard lock(drained_mutex_);
+            drained_ = true;
+            drained_cv_.notify_all();
+        });
+    }
+    std::unique_lock lock(drained_mutex_);
+    const auto done = [this] { return drained_; };
+    if (!grace) {
+        drained_cv_.wait(lock, done);
+    } else if (!drained_cv_.wait_for(lock, *grace, done)) {
+        return false;
+    }
+    lock.unlock();
+    if (pool_joiner_.joinable()) pool_joiner_.join();
+    return true;
 }
+
+Runtime::~Runtime() { shutdown(std::nullopt); }
 
 }  // namespace caisse::framework

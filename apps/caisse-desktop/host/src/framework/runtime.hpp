@@ -14,9 +14,13 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -34,6 +38,17 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+
+    // Tells blocking jobs that the runtime is stopping, ends the tasks and
+    // waits for the jobs still running: at most `grace` when one is given.
+    // False when a job was still running then (the process should exit
+    // without waiting for it). Call it from a thread that is not the runtime's.
+    bool shutdown(std::optional<std::chrono::milliseconds> grace);
+    bool stop_requested() const { return stop_.stop_requested(); }
+    // From inside a blocking job: whether the runtime running it is stopping.
+    // Jobs that wait on the network poll it (libcurl's progress callback) so
+    // that closing the till never waits for a slow server. False elsewhere.
+    static bool job_stop_requested();
 
     asio::io_context& io() { return io_; }
     asio::io_context::executor_type executor() { return io_.get_executor(); }
@@ -77,7 +92,8 @@ private:
         static_assert(!std::is_void_v<R>, "return a value (Result<void> for no value)");
         auto initiation = [this, job](auto handler) {
             auto ex = asio::get_associated_executor(handler, io_.get_executor());
-            asio::post(pool_, [job, handler = std::move(handler), ex]() mutable {
+            asio::post(pool_, [this, job, handler = std::move(handler), ex]() mutable {
+                set_job_runtime(this);
                 std::exception_ptr ep;
                 std::optional<R> r;
                 try {
@@ -96,10 +112,18 @@ private:
         co_return std::move(*out);
     }
 
+    static void set_job_runtime(const Runtime* runtime);
+
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> guard_;
     asio::thread_pool pool_;
     std::vector<std::thread> workers_;
+    std::stop_source stop_;
+    std::mutex shutdown_mutex_;  // one shutdown at a time
+    std::thread pool_joiner_;
+    std::mutex drained_mutex_;
+    std::condition_variable drained_cv_;
+    bool drained_ = false;  // under drained_mutex_
 };
 
 }  // namespace caisse::framework

@@ -49,6 +49,12 @@ std::string content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
+std::string content_type_header_for(std::string_view key) {
+    std::string type = content_type_for(key);
+    if (type.rfind("text/", 0) == 0) type += "; charset=utf-8";
+    return type;
+}
+
 std::optional<ServedFile> serve_window_request(const AssetSource& assets, std::string_view raw_path) {
     std::string_view trimmed = raw_path;
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);

@@ -21,5 +21,8 @@ std::optional<ServedFile> serve_window_request(const AssetSource& assets, std::s
 
 std::string percent_decode(std::string_view s);
 std::string content_type_for(std::string_view key);
+// The same type as a Content-Type header value: text kinds name their
+// charset, since the interface build writes UTF-8.
+std::string content_type_header_for(std::string_view key);
 
 }  // namespace caisse::framework

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/log.hpp"
+#include "framework/serving.hpp"
 
 namespace caisse::lan_display {
 
@@ -37,28 +38,6 @@ std::string_view cache_control_for(std::string_view path) {
     return "no-cache";
 }
 
-std::string_view content_type_for(std::string_view path) {
-    struct Kind {
-        std::string_view ext, type;
-    };
-    static constexpr Kind kinds[] = {
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".svg", "image/svg+xml"},
-        {".json", "application/json"},
-        {".woff2", "font/woff2"},
-        {".woff", "font/woff"},
-        {".png", "image/png"},
-        {".webp", "image/webp"},
-        {".txt", "text/plain; charset=utf-8"},
-    };
-    for (const auto& k : kinds)
-        if (ends_with(path, k.ext)) return k.type;
-    return "application/octet-stream";
-}
-
 bool is_valid_header_value(std::string_view v) {
     for (unsigned char c : v)
         if (c != '\t' && (c < 32 || c == 127)) return false;
@@ -69,7 +48,7 @@ std::optional<EmbeddedFile> DisplayAssets::read_embedded_asset(std::string_view 
     auto bytes = source_->lookup(path);
     if (!bytes) return std::nullopt;
     EmbeddedFile f;
-    f.content_type = std::string(content_type_for(path));
+    f.content_type = framework::content_type_header_for(path);
     if (ends_with(path, ".html") && page_policy_) {
         // The nonces are fresh for every serving.
         auto page = page_policy_(path, std::move(*bytes));

@@ -28,8 +28,6 @@ bool is_valid_request_path(std::string_view path);
 // The stricter rule for a file the display may be served.
 bool is_servable_asset_path(std::string_view path);
 std::string_view cache_control_for(std::string_view path);
-// Content type by extension, for the kinds the display page loads.
-std::string_view content_type_for(std::string_view path);
 // Bytes a header value may carry: tab, visible ASCII, and obs-text.
 bool is_valid_header_value(std::string_view v);
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/json_limits.hpp"
 #include "lan_display/pairing.hpp"
 
 namespace caisse::lan_display {
@@ -86,10 +87,19 @@ struct Target {
     bool origin_form = true;
 };
 
+// A target carries a scheme or an authority ("http://x/p", "host:port") when a
+// ":" comes before its first "/" or "?". Anything else, "ping" or "*"
+// included, is a path, and the path rule refuses it.
+bool names_scheme_or_authority(std::string_view target) {
+    if (target.empty() || target.front() == '/') return false;
+    auto colon = target.find(':');
+    return colon != std::string_view::npos && colon < target.find_first_of("/?");
+}
+
 Target split_target(std::string_view target) {
     Target t;
     std::string_view path_and_query = target;
-    if (target.empty() || (target.front() != '/' && target != "*")) {
+    if (names_scheme_or_authority(target)) {
         // Absolute or authority form: the path is what follows the authority.
         t.origin_form = false;
         auto scheme = target.find("://");
@@ -162,10 +172,10 @@ boost::asio::awaitable<Answer> pair_route(const http::request_header<>& head, Bo
     auto body = co_await read_limited_body(head, pair_body_limit, hub, reader);
     if (std::holds_alternative<http::status>(body)) co_return status_response(http::status::forbidden);
     std::string code;
-    auto json = Json::parse(std::get<std::string>(body), nullptr, false);
-    if (json.is_object()) {
-        auto it = json.find("code");
-        if (it != json.end() && it->is_string()) code = it->get<std::string>();
+    auto json = parse_json_bounded(std::get<std::string>(body), {pair_body_limit, max_message_depth});
+    if (json && json->is_object()) {
+        auto it = json->find("code");
+        if (it != json->end() && it->is_string()) code = it->get<std::string>();
     }
     auto key = hub.try_pair(code);
     if (!key) co_return status_response(http::status::forbidden);
@@ -226,12 +236,12 @@ bool is_accepted_display_message(std::string_view body) {
         "signature-cancel",
         "signature-active",
     };
-    auto json = Json::parse(body, nullptr, false);
-    if (!json.is_object()) return false;
-    auto v = json.find("v");
-    if (v == json.end() || !v->is_number_unsigned() || v->get<std::uint64_t>() != 1) return false;
-    auto type = json.find("type");
-    if (type == json.end() || !type->is_string()) return false;
+    auto json = parse_json_bounded(body, {send_body_limit, max_message_depth});
+    if (!json || !json->is_object()) return false;
+    auto v = json->find("v");
+    if (v == json->end() || !v->is_number_unsigned() || v->get<std::uint64_t>() != 1) return false;
+    auto type = json->find("type");
+    if (type == json->end() || !type->is_string()) return false;
     const auto& t = type->get_ref<const std::string&>();
     for (auto name : upstream)
         if (t == name) return true;

@@ -24,6 +24,8 @@ namespace caisse::lan_display {
 
 inline constexpr std::size_t send_body_limit = 16384;
 inline constexpr std::size_t pair_body_limit = 256;
+// Display messages are shallow; a body nested deeper is refused unread.
+inline constexpr std::size_t max_message_depth = 32;
 
 struct HeaderText {
     enum class Kind { absent, text, invalid };

@@ -1,6 +1,9 @@
 #include "lan_display/server.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,6 +49,20 @@ Admission admit_connection(const LanServerContext& ctx) {
 
 // ---- accept loop ----
 
+namespace {
+
+// accept4 with the close-on-exec flag: Asio's own accept sets none.
+error_code accept_close_on_exec(tcp::acceptor& acceptor, tcp::socket& socket) {
+    int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return error_code(errno, boost::system::system_category());
+    error_code ec;
+    socket.assign(acceptor.local_endpoint(ec).protocol(), fd, ec);
+    if (ec) ::close(fd);
+    return ec;
+}
+
+}  // namespace
+
 std::shared_ptr<AcceptLoop> AcceptLoop::start(asio::io_context& io, tcp::acceptor acceptor, LanServerContext ctx) {
     auto loop = std::make_shared<AcceptLoop>(io, std::move(acceptor), std::move(ctx));
     asio::co_spawn(loop->acceptor_.get_executor(), loop->run(), [loop](std::exception_ptr e) {
@@ -65,7 +82,13 @@ Result<tcp::acceptor> bind_listener(asio::io_context& io, const asio::ip::addres
     tcp::acceptor acceptor(asio::make_strand(io));
     tcp::endpoint endpoint(address, port);
     error_code ec;
-    acceptor.open(endpoint.protocol(), ec);
+    // Close-on-exec from its first moment: a restart or a helper process
+    // started meanwhile must not keep the port.
+    int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return err("LAN_BIND_FAILED");
+    acceptor.assign(endpoint.protocol(), fd, ec);
+    if (ec) ::close(fd);
+    if (!ec) acceptor.non_blocking(true, ec);
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
@@ -85,9 +108,11 @@ void AcceptLoop::cancel() {
 asio::awaitable<void> AcceptLoop::run() {
     while (!cancelled_ && acceptor_.is_open()) {
         error_code ec;
-        tcp::socket socket = co_await acceptor_.async_accept(asio::any_io_executor(asio::make_strand(io_)),
-                                                             asio::redirect_error(use_awaitable, ec));
+        co_await acceptor_.async_wait(tcp::acceptor::wait_read, asio::redirect_error(use_awaitable, ec));
         if (cancelled_) break;
+        tcp::socket socket(asio::make_strand(io_));
+        if (!ec) ec = accept_close_on_exec(acceptor_, socket);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
         if (ec) {
             pause_.expires_after(std::chrono::milliseconds(50));
             co_await pause_.async_wait(asio::redirect_error(use_awaitable, ec));

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "framework/curl_socket.hpp"
+#include "framework/runtime.hpp"
+
 namespace caisse::updater {
 
 namespace {
@@ -121,6 +124,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         return 0;
     }
     return n;
+}
+
+// Closing the till stops the runtime: the transfer gives up instead of
+// keeping the process alive until a slow server is done.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return framework::Runtime::job_stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -305,6 +314,7 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
     // A transfer that has stalled for a minute is given up; the caller's
     // limits also end one that drips.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -319,6 +329,8 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(c);
     if (transfer.callback_failed) return err("the HTTP response could not be handled");

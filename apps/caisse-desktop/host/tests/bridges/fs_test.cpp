@@ -78,6 +78,30 @@ TEST_F(Fs, NeverWritesThroughASymbolicLink) {
     EXPECT_FALSE(fs::exists(root.path() / "outside/x"));
 }
 
+TEST_F(Fs, JudgesALinkByWhereItPointsDanglingOnesIncluded) {
+    fs::create_directories(downloads);
+    fs::create_directories(root.path() / "outside");
+    std::ofstream(root.path() / "outside/present.txt") << "x";
+    std::ofstream(downloads / "mine.pdf") << "x";
+    fs::create_symlink(root.path() / "outside/present.txt", downloads / "to-present");
+    fs::create_symlink(root.path() / "outside/missing.txt", downloads / "to-missing");
+    fs::create_symlink(downloads / "gone.pdf", downloads / "to-gone-inside");
+    fs::create_symlink(downloads / "loop-b", downloads / "loop-a");
+    fs::create_symlink(downloads / "loop-a", downloads / "loop-b");
+    fs::create_directory_symlink(root.path() / "no-such-folder", downloads / "to-no-folder");
+    fs::create_symlink(downloads / "mine.pdf", downloads / "to-mine");
+
+    // Whether the target outside exists must not show in the answer.
+    for (const char* name : {"to-present", "to-missing", "to-gone-inside", "loop-a", "to-no-folder/x.pdf"}) {
+        const std::string path = (downloads / name).string();
+        EXPECT_EQ(fs_call("exists", {{"path", path}}).value, "forbidden path: " + path) << name;
+        EXPECT_FALSE(fs_call("write_file", {{"path", path}, {"data", b64("y")}}).ok) << name;
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "outside/missing.txt"));
+    EXPECT_FALSE(fs::exists(root.path() / "no-such-folder"));
+    EXPECT_EQ(fs_call("exists", {{"path", (downloads / "to-mine").string()}}).value, true);
+}
+
 TEST_F(Fs, RefusesPathsOutsideTheScopeBeforeTouchingThem) {
     fs::create_directories(downloads);
     const std::string outside = (root.path() / "elsewhere.txt").string();

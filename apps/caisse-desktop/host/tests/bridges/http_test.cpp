@@ -92,9 +92,22 @@ private:
             }
             return;
         }
+        if (path == "/trickle") {
+            // A server that never finishes: two bytes every half second.
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+            ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            trickling = true;
+            while (!stop_ && ::send(c, "xx", 2, MSG_NOSIGNAL) == 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return;
+        }
         reply("500 Internal Server Error", "", "");
     }
 
+public:
+    std::atomic<bool> trickling{false};
+
+private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -184,6 +197,17 @@ TEST_F(Http, RefusesAddressesOutsideTheScope) {
               "forbidden url: http://localhost:" + std::to_string(server.port()) + "/hello");
     EXPECT_EQ(call(bridge, "fetch", {{"url", server.base() + "/hello"}}, {}).value,
               "forbidden url: " + server.base() + "/hello");
+}
+
+TEST_F(Http, StoppingTheRuntimeEndsARequestInFlight) {
+    auto rid = http("fetch", {{"url", server.base() + "/trickle"}});
+    ASSERT_TRUE(rid.ok);
+    framework::Responder ignored([](Json) {}, [](std::string) {});
+    bridge.handle({"send", {{"rid", rid.value}}, "main", scopes, ignored, nullptr});
+    for (int i = 0; i < 500 && !server.trickling; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server.trickling);
+    // The till is closing: the transfer gives up instead of holding the pool.
+    EXPECT_TRUE(runtime.shutdown(std::chrono::seconds(5)));
 }
 
 TEST_F(Http, CancelStopsARequestInFlight) {

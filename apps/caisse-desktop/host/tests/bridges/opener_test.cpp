@@ -53,6 +53,16 @@ TEST_F(Opener, OpensFilesOfTheDownloadsFolderByTheirUri) {
     EXPECT_EQ(launcher->opened.size(), 1u);
 }
 
+TEST_F(Opener, NeverHandsOnALinkThatLeadsNowhere) {
+    fs::create_directories(downloads);
+    fs::create_symlink(root.path() / "outside/tool.desktop", downloads / "invoice.pdf");
+    const std::string link = (downloads / "invoice.pdf").string();
+    auto r = call(opener, "open_path", {{"path", link}}, scopes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, "forbidden path: " + link);
+    EXPECT_TRUE(launcher->opened.empty());
+}
+
 TEST_F(Opener, HandsOnlyTheFourSchemesToTheDesktop) {
     struct Row {
         const char* url;

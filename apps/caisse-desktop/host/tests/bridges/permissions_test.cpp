@@ -95,8 +95,8 @@ const Case kCases[] = {
     // an encoded ".." is a name like any other: it stays inside
     {"main", "fs.write_file", P, "{D}/%2e%2e/x", kAllowed},
     {"main", "fs.write_file", P, "{D}/..%2f..%2foutside", kAllowed},
-    // a dangling link passes the check; the write itself refuses links
-    {"main", "fs.write_file", P, "{D}/dangling", kAllowed},
+    // a link is judged by where it points: one that leads nowhere is refused
+    {"main", "fs.write_file", P, "{D}/dangling", kPath},
     // reading, statistics, removing, renaming, folders: nobody
     {"main", "fs.read_file", P, "{D}/a.pdf", kAcl},
     {"main", "fs.read", N, "", kAcl},

@@ -112,6 +112,18 @@ TEST(PrinterNetworkJob, BytesArriveUnchangedAtTheSink) {
     }
 }
 
+// No lookup thread is started for an address, so the job does not wait on
+// one either: even with no time at all for a lookup, it prints.
+TEST(PrinterNetworkJob, AddressHostNeedsNoTimeForALookup) {
+    Sink sink;
+    auto received = sink.receive_one();
+    JobSettings settings = with_lookup(no_lookup());
+    settings.resolve_timeout = std::chrono::milliseconds(0);
+    auto r = send_to_network_printer({"127.0.0.1", sink.port()}, every_byte_value(), settings);
+    ASSERT_TRUE(r) << describe(r);
+    EXPECT_EQ(received.get(), every_byte_value());
+}
+
 TEST(PrinterNetworkJob, IPv6LiteralConnectsOverIPv6) {
     if (!testing::ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
     Sink sink(AF_INET6);

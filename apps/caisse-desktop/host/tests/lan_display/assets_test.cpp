@@ -91,3 +91,26 @@ TEST(DisplayAssets, AnUnreadableListServesNothing) {
         EXPECT_EQ(ld::serve_display_asset("/index.html", std::nullopt, *assets).result_int(), 404);
     }
 }
+
+TEST(DisplayAssets, FilesGetTheTypesTheTillsOwnPagesGet) {
+    // Kinds the display does not load today: a font, a picture or an icon
+    // added to its list must not arrive as bytes a browser refuses to use.
+    lan_test::FakeAssets files;
+    files.files = {{"/display-assets.json", R"(["/fonts/a.ttf","/img/logo.jpg","/favicon.ico","/x.bin"])"},
+                   {"/fonts/a.ttf", "t"},
+                   {"/img/logo.jpg", "j"},
+                   {"/favicon.ico", "i"},
+                   {"/x.bin", "b"}};
+    auto [assets, log] = load(files);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/fonts/a.ttf", "font/ttf"},
+        {"/img/logo.jpg", "image/jpeg"},
+        {"/favicon.ico", "image/x-icon"},
+        {"/x.bin", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) {
+        auto a = ld::serve_display_asset(path, std::nullopt, *assets);
+        EXPECT_EQ(a.result_int(), 200) << path;
+        EXPECT_EQ(a[boost::beast::http::field::content_type], type) << path;
+    }
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "framework/descriptors.hpp"
+#include "lan_display/http.hpp"
 #include "support.hpp"
 
 namespace ld = caisse::lan_display;
@@ -100,6 +104,41 @@ TEST_F(LanServer, RoutesAndStatuses) {
     EXPECT_EQ(root.header("location"), "/ecran");
 }
 
+TEST_F(LanServer, ATargetWithoutSchemeOrAuthorityIsAPath) {
+    struct Case {
+        std::string method, target;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", "ping", 404},
+        {"GET", "ping?k=" + kKey, 404},
+        {"PUT", "ping", 404},
+        {"GET", "ecran", 404},
+        {"GET", "127.0.0.1:" + std::to_string(port), 400},
+        {"GET", "http://127.0.0.1/ping", 400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(send(request(c.method, c.target, port)).status, c.status) << c.target;
+}
+
+TEST_F(LanServer, ItsSocketsDoNotOutliveARestart) {
+    // The listening socket and a tablet's open stream: both are the server's
+    // descriptors whose local port is the server's port.
+    StreamClient tablet(port, "k=" + kKey + "&c=tabA");
+    ASSERT_TRUE(tablet.opened());
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port)
+            continue;
+        ++found;
+        EXPECT_TRUE(caisse::framework::is_close_on_exec(fd)) << "descriptor " << fd;
+    }
+    EXPECT_EQ(found, 2);
+}
+
 TEST_F(LanServer, EverythingCarriesTheSecurityHeaders) {
     auto missing = get("/nothing-here");
     EXPECT_EQ(missing.status, 404);
@@ -182,6 +221,21 @@ TEST_F(LanServer, SendRefusals) {
     };
     for (const auto& c : cases) EXPECT_EQ(post_send(c.body, c.headers).status, c.status) << c.body.substr(0, 40);
     EXPECT_EQ(h.events.count("customer-display:lan-to-till"), 0u);
+}
+
+TEST_F(LanServer, SendRefusesDeeplyNestedMessages) {
+    const std::vector<std::string> headers{"X-Display-Key: " + kKey, "X-Display-Client: tab-1"};
+    auto nested = [](std::size_t levels) {
+        return R"({"v":1,"type":"hello","x":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    };
+    struct Case {
+        std::size_t levels;
+        int status;
+    };
+    // The object itself is one level.
+    const Case cases[] = {{ld::max_message_depth - 1, 204}, {ld::max_message_depth, 400}, {8000, 400}};
+    for (const auto& c : cases) EXPECT_EQ(post_send(nested(c.levels), headers).status, c.status) << c.levels;
+    EXPECT_EQ(h.events.count("customer-display:lan-to-till"), 1u);
 }
 
 TEST_F(LanServer, BodyLimitsAndTheBodyDeadline) {

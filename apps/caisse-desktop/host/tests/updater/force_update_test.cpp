@@ -224,5 +224,22 @@ TEST_F(ForceUpdate, RetryCommandAnswersThePage) {
     EXPECT_EQ(call(), std::make_pair(false, Json("Download request failed with status: 404 Not Found")));
 }
 
+TEST(UpdateDownload, ClosingTheTillEndsADownloadInFlight) {
+    ReleaseHost host;
+    host.serve("/pkg", {200, "OK", "never sent", true});
+    host.hold("/pkg");
+    framework::Runtime runtime{1, 1};
+    HttpRequest request;
+    request.url = host.url("/pkg");
+    auto download = [&runtime, &request]() -> boost::asio::awaitable<void> {
+        auto job = [&request] { return http_get(request); };
+        (void)co_await runtime.run_blocking(job);
+    };
+    runtime.spawn(download());
+    ASSERT_TRUE(host.wait_for_hit("/pkg", std::chrono::seconds(5)));
+    // The server keeps silent; the transfer must not keep the pool busy.
+    EXPECT_TRUE(runtime.shutdown(std::chrono::seconds(5)));
+}
+
 }  // namespace
 }  // namespace caisse::updater::testing

@@ -3,6 +3,7 @@ import "./page.css";
 import { createRoot } from "react-dom/client";
 import { isInsideShell } from "../../platform/shell";
 import { CustomerDisplayApp } from "./App";
+import { LanDisplayRoot } from "./lan-root";
 import { openDisplayLink } from "./link";
 import { IdentifyScreen, identifyRequest } from "./screens/Identify";
 
@@ -16,9 +17,7 @@ const identify = identifyRequest(window.location.search);
 if (identify) {
   root.render(<IdentifyScreen number={identify.number} label={identify.label} />);
 } else if (!isInsideShell() && window.location.pathname === "/ecran") {
-  // The tablet's pairing and LAN link start here once they exist; until
-  // then a tablet shows the display over the browser channel.
-  root.render(<CustomerDisplayApp link={openDisplayLink()} lan />);
+  root.render(<LanDisplayRoot />);
 } else {
   root.render(<CustomerDisplayApp link={openDisplayLink()} />);
 }

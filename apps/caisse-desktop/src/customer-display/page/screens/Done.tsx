@@ -60,7 +60,7 @@ export function DoneView({ screen }: { screen: DoneScreen }) {
   const content = doneContent(screen, local);
   const stage = content.view === "thanks" ? "thanks" : "ticket";
   const heading = stage === "thanks" ? null : t("heading_ticket");
-  const showLanguage = content.view !== "waiting" && content.view !== "checking";
+  const showLanguage = content.view !== "waiting";
   const address = local.address ?? screen.receipt.email?.address ?? "";
   let body;
   switch (content.view) {

@@ -5,6 +5,16 @@ export function IdleScreen() {
   const { snapshot, t } = useDisplay();
   const { shop } = snapshot;
   const { settings } = shop;
+  // A till that does not know its shop yet: nothing to welcome with.
+  if (shop.name.trim() === "" && !shop.logoUrl) {
+    return (
+      <div className="pz-cd-blank" data-testid="screen-blank">
+        <div className="pz-cd-corner">
+          <ZoomControl />
+        </div>
+      </div>
+    );
+  }
   return (
     <div className="pz-cd-idle" data-testid="screen-idle">
       <div className="pz-cd-corner">

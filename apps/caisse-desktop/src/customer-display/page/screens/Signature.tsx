@@ -9,13 +9,19 @@ import { Frame, ShopMark, u, WaitingView, ZoomControl } from "./common";
 
 export const SIGNATURE_ACTIVE_EVERY_MS = 5000;
 
+// "en" or "en-GB": the document's language, French for any other.
+function documentLanguage(locale: string) {
+  return displayLanguageOf(locale.split(/[-_]/)[0]!.toLowerCase());
+}
+
 type FontState = "unsupported" | "loading" | "ready" | "failed";
 type Problem = "need_ink" | "need_consent" | null;
 
 export function SignatureView({ screen }: { screen: SignatureScreen }) {
   const { post, snapshot } = useDisplay();
   // The document's own language, whatever the display shows elsewhere.
-  const t = useTranslate(displayLanguageOf(screen.locale));
+  const language = documentLanguage(screen.locale);
+  const t = useTranslate(language);
   const name = normaliseTypedName(screen.guardianName ?? screen.signerName);
   const [chosen, setChosen] = useState<"drawn" | "typed">("drawn");
   const [font, setFont] = useState<FontState>(() => (canTypeName(name) ? "loading" : "unsupported"));
@@ -84,7 +90,7 @@ export function SignatureView({ screen }: { screen: SignatureScreen }) {
   const reason = font === "unsupported" ? t("sign_typed_unsupported") : font === "failed" ? t("sign_typed_failed") : null;
 
   return (
-    <div className="pz-cd-signature" data-testid="screen-signature" lang={displayLanguageOf(screen.locale)}>
+    <div className="pz-cd-signature" data-testid="screen-signature" lang={language}>
       <header className="pz-cd-header">
         <ShopMark size={56} />
         <div className="pz-cd-header-text">

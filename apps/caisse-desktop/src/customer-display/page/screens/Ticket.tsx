@@ -1,14 +1,17 @@
 import { useEffect, useRef } from "react";
 import type { CartScreen, DisplayLine, PaymentScreen } from "@pelzo/caisse-core";
 import { useDisplay } from "../context";
+import { formatPercentage } from "../../../money";
 import { amount, figureSize, minus } from "../money";
 import { u } from "./common";
 import { cartFigure, discountPercent, paymentFigure, reductionLabel, tenderLabel, type BigFigure } from "./ticket-texts";
 
 type Ticket = Omit<CartScreen, "type">;
 
-// Keeps a hyphenated word whole: a non-breaking hyphen in its place.
-const keepHyphens = (text: string) => text.replace(/-/g, "\u2011");
+// Keeps a hyphenated word whole: the line may break between words only.
+function keepHyphens(text: string) {
+  return text.split(/(\s+)/).map((part, i) => (part.includes("-") ? <span key={i} className="pz-cd-nowrap">{part}</span> : part));
+}
 
 function LineRow({ line, roomy, newest, first }: { line: DisplayLine; roomy: boolean; newest: boolean; first: boolean }) {
   const { t } = useDisplay();
@@ -42,7 +45,7 @@ function LineRow({ line, roomy, newest, first }: { line: DisplayLine; roomy: boo
         )}
         {percent !== null && (
           <span className="pz-cd-badge" data-testid="line-badge">
-            {t("reduction_badge", { percent: percent.toLocaleString(undefined, { maximumFractionDigits: 1 }) })}
+            {t("reduction_badge", { percent: formatPercentage(percent) })}
           </span>
         )}
       </div>

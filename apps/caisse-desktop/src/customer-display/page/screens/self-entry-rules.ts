@@ -1,9 +1,9 @@
 import {
-  capitalizeName,
   formatPhoneAsYouType,
   fullName,
   internationalPhone,
   isValidEmail,
+  normaliseSelfEntryDraft,
   phoneCountryOr,
   SELF_ENTRY_FIELDS,
   type SelfEntryDraft,
@@ -37,13 +37,10 @@ export type SubmitCheck = { ok: true; draft: SelfEntryDraft } | { ok: false; err
 // The draft as the display hands it over: names trimmed and capitalised,
 // address and number trimmed, the rest as typed.
 export function checkSubmit(draft: SelfEntryDraft, language: string): SubmitCheck {
-  const email = draft.email.trim();
-  if (email !== "" && !isValidEmail(email)) return { ok: false, error: "email_invalid" };
-  const firstName = capitalizeName(draft.firstName.trim(), language);
-  const lastName = capitalizeName(draft.lastName.trim(), language);
-  const phoneNational = draft.phoneNational.trim();
-  if (firstName === "" && lastName === "" && email === "" && phoneNational === "") return { ok: false, error: "empty" };
-  return { ok: true, draft: { ...draft, firstName, lastName, email, phoneNational } };
+  const out = normaliseSelfEntryDraft(draft, language);
+  if (out.email !== "" && !isValidEmail(out.email)) return { ok: false, error: "email_invalid" };
+  if (out.firstName === "" && out.lastName === "" && out.email === "" && out.phoneNational === "") return { ok: false, error: "empty" };
+  return { ok: true, draft: out };
 }
 
 export function recapLines(draft: SelfEntryDraft, defaultCountry: string): string[] {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { SignatureDrawing } from "@pelzo/caisse-core";
 import { beginStroke, extendStroke, gridPoint } from "./capture";
 import { layoutTypedName } from "./typed";
@@ -72,18 +72,19 @@ export function SignaturePad(props: SignaturePadProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const live = useRef(drawing);
   const pointer = useRef<number | null>(null);
+  const [inStroke, setInStroke] = useState(false);
   const propsRef = useRef(props);
   propsRef.current = props;
-
-  useEffect(() => {
-    if (pointer.current === null) live.current = drawing;
-  }, [drawing]);
 
   const redraw = useCallback(() => {
     if (canvas.current) paint(canvas.current, propsRef.current, live.current);
   }, []);
 
-  useLayoutEffect(redraw, [redraw, drawing, mode, props.typedName, props.typedReady]);
+  // The screen's drawing wins between strokes (a clear, a new request).
+  useLayoutEffect(() => {
+    if (pointer.current === null) live.current = drawing;
+    redraw();
+  }, [redraw, drawing, mode, props.typedName, props.typedReady]);
   useEffect(() => {
     const el = canvas.current;
     if (!el || typeof ResizeObserver === "undefined") return;
@@ -107,6 +108,7 @@ export function SignaturePad(props: SignaturePadProps) {
     canvas.current!.setPointerCapture?.(e.pointerId);
     pointer.current = e.pointerId;
     live.current = next;
+    setInStroke(true);
     onStrokeStart();
     redraw();
   };
@@ -124,11 +126,12 @@ export function SignaturePad(props: SignaturePadProps) {
   const onPointerEnd = (e: React.PointerEvent<HTMLCanvasElement>) => {
     if (pointer.current !== e.pointerId) return;
     pointer.current = null;
+    setInStroke(false);
     const d = live.current;
     onChange({ aspect: d.aspect, strokes: d.strokes.map((s) => s.slice()) });
   };
 
-  const empty = drawing.strokes.length === 0 && pointer.current === null;
+  const empty = drawing.strokes.length === 0 && !inStroke;
   return (
     <div className="pz-cd-pad" style={{ aspectRatio: String(drawing.aspect) }}>
       <canvas

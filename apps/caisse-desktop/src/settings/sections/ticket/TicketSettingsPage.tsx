@@ -1,6 +1,6 @@
 import type { SettingsPageProps } from "../../registry";
 import { ReceiptFooterCard } from "./ReceiptFooterCard";
-import { ReceiptPreviewSlot } from "./ReceiptPreviewSlot";
+import { ReceiptPreviewPanel } from "./ReceiptPreviewPanel";
 import { ReceiptSwitchesCard } from "./ReceiptSwitchesCard";
 
 // The ticket page: footer and switches on the left, the receipt preview beside them.
@@ -11,7 +11,7 @@ export default function TicketSettingsPage(_props: SettingsPageProps) {
         <ReceiptFooterCard />
         <ReceiptSwitchesCard />
       </div>
-      <ReceiptPreviewSlot />
+      <ReceiptPreviewPanel />
     </div>
   );
 }
