@@ -19,7 +19,7 @@ target_include_directories(caisse_host_core PUBLIC src "${CMAKE_CURRENT_BINARY_D
 target_link_libraries(caisse_host_core PUBLIC caisse_base PkgConfig::BROTLI PkgConfig::SODIUM)
 
 add_library(caisse_framework STATIC src/framework/app.cpp src/framework/bridge_script.cpp src/framework/page_scheme.cpp)
-target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT)
+target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::XRANDR)
 if(CAISSE_AUTOMATION)
   target_compile_definitions(caisse_framework PRIVATE CAISSE_AUTOMATION=1)
 endif()

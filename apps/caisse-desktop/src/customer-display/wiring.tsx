@@ -6,10 +6,12 @@ import { establishmentQuery } from "../settings/queries";
 import { useShopProfileReady } from "../shell/shopProfile";
 import { getDisplayController, useDisplaySettingsFeed } from "./access";
 import { useLanStatusPoll } from "./lanStatusPoll";
+import { useDisplayWindowDriver } from "./windowDriver";
 
 // What the page root tells the display: who the shop is, its texts, and the
 // welcome screen whenever nobody is signed in. These reach the display in
-// training too (it then shows the shop's idle screen).
+// training too (it then shows the shop's idle screen). It also keeps this
+// computer's display window where the preferences put it.
 export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
   const token = useAuthToken();
   const profileReady = useShopProfileReady();
@@ -40,5 +42,6 @@ export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean 
 
   useDisplaySettingsFeed(token, signedIn);
   useLanStatusPoll();
+  useDisplayWindowDriver();
   return null;
 }
