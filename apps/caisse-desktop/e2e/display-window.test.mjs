@@ -154,11 +154,19 @@ test("full screen on the chosen monitor: shown borderless there, follows a resol
     assert.doesNotMatch(state, /FULLSCREEN/);
     assert.match(xs.prop(w.id, "WM_HINTS"), /accepts input or input focus: False/);
 
-    // The display page is driven: it shows the shop's welcome screen.
+    // The display page is driven: the shop's welcome screen, then the ticket.
     const other = (await ui.s.get("/window/handles")).find((h) => h !== ui.mainHandle);
     await ui.s.post("/window", { handle: other });
     await waitFor(() => ui.shown("screen-idle"));
     await ui.toMain();
+    await ui.go("#/");
+    await ui.waitShown("ticket-add-line");
+    await ui.click("ticket-add-line");
+    await ui.s.post("/window", { handle: other });
+    await waitFor(() => ui.shown("line-net"));
+    await ui.toMain();
+    await ui.go("#/settings/customer-display");
+    await ui.waitShown("customer-display-status");
 
     // A resolution change: the same monitor by its name, the window follows.
     xs.plug("DUMMY1", "1024x768", 1920, 0);
