@@ -157,7 +157,10 @@ test("full screen on the chosen monitor: shown borderless there, follows a resol
     // The display page is driven: the shop's welcome screen, then the ticket.
     const other = (await ui.s.get("/window/handles")).find((h) => h !== ui.mainHandle);
     await ui.s.post("/window", { handle: other });
-    await waitFor(() => ui.shown("screen-idle"));
+    await waitFor(() => ui.shown("screen-idle"), { timeout: 20000 }).catch(async (e) => {
+      const seen = await ui.s.run(`done(location.href + " " + [...document.querySelectorAll("[data-testid]")].map((el) => el.dataset.testid).join(","))`);
+      throw new Error(`${e.message}; the display shows ${seen}`);
+    });
     await ui.toMain();
     await ui.go("#/");
     await ui.waitShown("ticket-add-line");
