@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { homedir } from "node:os";
 import { join } from "node:path";
-import { newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
+import { displayWiringSettled, newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
 
 let driver;
 before(async () => {
@@ -168,6 +168,7 @@ test("a window under any other label can call no bridge operation", async () => 
 test("a windowed customer display is neither closable nor minimisable from its frame", async () => {
   const s = await newSession(driver);
   try {
+    await displayWiringSettled(s);
     const created = await s.invoke("webview.create", {
       label: "customer-display",
       url: "customer-display.html",

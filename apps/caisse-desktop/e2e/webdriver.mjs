@@ -171,9 +171,20 @@ export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {
   throw new Error(`condition not met in ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
 
+// The till page closes a "customer-display" window while this computer's
+// display is turned off, once its display wiring has loaded (just after the
+// first screen); a test that opens one by hand starts after that.
+export async function displayWiringSettled(s) {
+  await waitFor(() => s.run(`done(!!document.querySelector('[data-testid="sign-in"], [data-testid="top-bar"]'))`), {
+    timeout: 20000,
+  });
+  await new Promise((r) => setTimeout(r, 1500));
+}
+
 // Opens a window through the till page and switches the session to it;
 // resolves with the handle of the window it came from.
 export async function openWindow(s, label, url) {
+  if (label === "customer-display") await displayWiringSettled(s);
   const created = await s.invoke("webview.create", { label, url, title: "Caisse Pelzo", width: 640, height: 480 });
   if (!created.ok) throw new Error(`webview.create ${label}: ${created.error}`);
   const main = await s.get("/window");

@@ -29,7 +29,7 @@ add_library(caisse_framework STATIC
   src/framework/script_message.cpp
   src/framework/window_icon.cpp
 )
-target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT)
+target_link_libraries(caisse_framework PUBLIC caisse_host_core caisse_embedded_assets PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::XRANDR)
 if(CAISSE_AUTOMATION)
   target_compile_definitions(caisse_framework PRIVATE CAISSE_AUTOMATION=1)
 endif()

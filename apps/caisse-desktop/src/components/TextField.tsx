@@ -13,6 +13,7 @@ export function TextField(props: {
   maxLength?: number;
   hint?: ReactNode;
   onBlur?: () => void;
+  onFocus?: () => void;
   "data-testid"?: string;
 }) {
   const common = {
@@ -22,6 +23,7 @@ export function TextField(props: {
     autoComplete: props.autoComplete,
     maxLength: props.maxLength,
     onBlur: props.onBlur,
+    onFocus: props.onFocus,
     "data-testid": props["data-testid"] ?? "text-field",
   };
   return (

@@ -6,11 +6,13 @@ import { establishmentQuery } from "../settings/queries";
 import { useShopProfileReady } from "../shell/shopProfile";
 import { getDisplayController, useDisplaySettingsFeed } from "./access";
 import { useLanDisplayKeeper } from "./lan/keeper";
+import { useDisplayWindowDriver } from "./windowDriver";
 
 // What the page root tells the display: who the shop is, its texts, and the
 // welcome screen whenever nobody is signed in. These reach the display in
-// training too (it then shows the shop's idle screen).
-// It also keeps the LAN display server for tablets started or stopped.
+// training too (it then shows the shop's idle screen). It also keeps the LAN
+// display server for tablets started or stopped, and this computer's display
+// window where the preferences put it.
 export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean }) {
   const token = useAuthToken();
   const profileReady = useShopProfileReady();
@@ -41,5 +43,6 @@ export default function CustomerDisplayWiring({ signedIn }: { signedIn: boolean 
 
   useDisplaySettingsFeed(token, signedIn);
   useLanDisplayKeeper();
+  useDisplayWindowDriver();
   return null;
 }

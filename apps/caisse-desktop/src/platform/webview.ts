@@ -1,4 +1,4 @@
-import { invoke } from "./invoke";
+import { invoke, listen } from "./invoke";
 import { AppWindow, type Position, type Size } from "./windows";
 
 // What a new web-view window is made with; position and size in logical
@@ -13,7 +13,12 @@ export interface WebviewWindowOptions {
   height?: number;
   decorations?: boolean;
   resizable?: boolean;
+  closable?: boolean;
+  minimizable?: boolean;
+  maximizable?: boolean;
+  /** Takes the focus when first shown. */
   focus?: boolean;
+  /** May take the focus at all; false also rules out focus on showing. */
   focusable?: boolean;
   visible?: boolean;
   alwaysOnTop?: boolean;
@@ -21,15 +26,30 @@ export interface WebviewWindowOptions {
   fullscreen?: boolean;
 }
 
-// Creates the window; resolves once it exists, rejects with the host's error
-// (for instance when the label is taken).
+// Creates the window; resolves once the host reports it created, rejects with
+// the host's error (for instance when the label is taken). It never settles
+// when no report comes: callers put their own time limit on it.
 export async function createWebviewWindow(label: string, options: WebviewWindowOptions): Promise<AppWindow> {
   const args: Record<string, unknown> = { label };
   for (const [key, value] of Object.entries(options)) {
     if (value === undefined) continue;
     args[key] = typeof value === "number" ? Math.round(value) : value;
   }
-  await invoke<void>("webview.create", args);
+  let report: { resolve: () => void; reject: (e: Error) => void } | null = null;
+  const reported = new Promise<void>((resolve, reject) => {
+    report = { resolve, reject };
+  });
+  const ours = (p: unknown): p is Record<string, unknown> =>
+    typeof p === "object" && p !== null && (p as Record<string, unknown>).label === label;
+  const stops = await Promise.all([
+    listen("webview:created", (p) => ours(p) && report?.resolve()),
+    listen("webview:error", (p) => ours(p) && report?.reject(new Error(String(p.error)))),
+  ]);
+  try {
+    await Promise.all([invoke<void>("webview.create", args), reported]);
+  } finally {
+    stops.forEach((stop) => stop());
+  }
   return new AppWindow(label);
 }
 

@@ -4,12 +4,14 @@ import { createWebviewWindow } from "./webview";
 
 type Call = [string, Record<string, unknown>];
 
-function inHost(answers: Record<string, unknown> = {}) {
+function inHost(answers: Record<string, unknown> = {}, reportCreation = true) {
   const calls: Call[] = [];
   const listeners = new Map<string, (payload: unknown) => void>();
   window.__CAISSE_SHELL__ = {
     invoke: async (cmd, args = {}) => {
       calls.push([cmd, args]);
+      // The host reports a creation as an event as well as in its answer.
+      if (cmd === "webview.create" && reportCreation) listeners.get("webview:created")?.({ label: args.label });
       return answers[cmd] ?? null;
     },
     listen: async (event, fn) => {
@@ -85,5 +87,21 @@ describe("window and web-view wrappers", () => {
         },
       ],
     ]);
+  });
+
+  it("settles a creation on the host's report for that window only", async () => {
+    const { deliver } = inHost({}, false);
+    let settled: string | null = null;
+    const created = createWebviewWindow("customer-display", { url: "customer-display.html" }).then(
+      () => (settled = "created"),
+      (e: Error) => (settled = e.message),
+    );
+    await new Promise((r) => setTimeout(r, 0));
+    deliver("webview:error", { label: "identify-1", error: "not this one" });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(settled).toBeNull();
+    deliver("webview:error", { label: "customer-display", error: "no display" });
+    await created;
+    expect(settled).toBe("no display");
   });
 });

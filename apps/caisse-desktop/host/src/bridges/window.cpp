@@ -249,12 +249,21 @@ void create_webview(WindowCall& c) {
     o.closable = optional_flag(args, "closable", true);
     o.minimizable = optional_flag(args, "minimizable", true);
     o.maximizable = optional_flag(args, "maximizable", true);
-    o.focus = optional_flag(args, "focus", true) && optional_flag(args, "focusable", true);
+    o.focus = optional_flag(args, "focus", true);
+    o.focusable = optional_flag(args, "focusable", true);
     o.visible = optional_flag(args, "visible", true);
     o.always_on_top = optional_flag(args, "alwaysOnTop", false);
     o.skip_taskbar = optional_flag(args, "skipTaskbar", false);
     o.fullscreen = optional_flag(args, "fullscreen", false);
-    answer(c.call, c.host.create_webview_window(o));
+    // The creating page also hears the outcome as an event, so it can
+    // wait on one signal whichever way the answer goes.
+    auto created = c.host.create_webview_window(o);
+    if (created) {
+        c.host.emit(c.call.window_label, "webview:created", Json{{"label", o.label}});
+    } else {
+        c.host.emit(c.call.window_label, "webview:error", Json{{"label", o.label}, {"error", created.error()}});
+    }
+    answer(c.call, created);
 }
 
 // Each web view fills its window: it sits at the window's origin, at its inner size.

@@ -267,7 +267,9 @@ Result<WindowRecord*> GtkWindows::Impl::open_window(const WebviewWindowOptions& 
     gtk_window_set_decorated(w, o.decorations);
     gtk_window_set_keep_above(w, o.always_on_top);
     gtk_window_set_skip_taskbar_hint(w, o.skip_taskbar);
-    gtk_window_set_accept_focus(w, o.focus);
+    // A window that may not take the focus never takes it on showing either.
+    gtk_window_set_accept_focus(w, o.focusable);
+    gtk_window_set_focus_on_map(w, o.focus && o.focusable);
     const Size size = o.size.value_or(Size{800, 600});
     gtk_window_set_default_size(w, size.width, size.height);
     record->live.width = size.width;
@@ -419,7 +421,10 @@ Result<void> GtkWindows::set_size(const std::string& label, Size s) {
     auto r = existing(*impl_, label);
     if (!r) return err(r.error());
     if (s.width <= 0 || s.height <= 0) return err("invalid window size");
-    gtk_window_resize(GTK_WINDOW((*r)->window), s.width, s.height);
+    GtkWindow* w = GTK_WINDOW((*r)->window);
+    // A window the user may not resize keeps its default size: move that too.
+    if (!gtk_window_get_resizable(w)) gtk_window_set_default_size(w, s.width, s.height);
+    gtk_window_resize(w, s.width, s.height);
     return {};
 }
 
@@ -465,7 +470,8 @@ Result<Json> GtkWindows::window_facts(const std::string& label) const {
                 {"closable", (*r)->options.closable},
                 {"minimizable", (*r)->options.minimizable},
                 {"maximizable", (*r)->options.maximizable},
-                {"alwaysOnTop", (*r)->options.always_on_top}};
+                {"alwaysOnTop", (*r)->options.always_on_top},
+                {"focusable", (*r)->options.focusable}};
 }
 
 std::vector<MonitorInfo> GtkWindows::monitors() const { return all_monitors(); }

@@ -33,7 +33,8 @@ struct WebviewWindowOptions {
     std::optional<Size> size;       // logical pixels
     bool decorations = true;
     bool fullscreen = false;
-    bool focus = true;
+    bool focus = true;      // takes the focus when first shown
+    bool focusable = true;  // may take the focus at all (clicks, the window manager)
     bool visible = true;
     bool resizable = true;
     bool closable = true;

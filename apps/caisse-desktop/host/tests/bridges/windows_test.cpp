@@ -41,6 +41,9 @@ TEST_F(Windows, CreatesDisplayWindowsWithThePageOptions) {
                                 {"decorations", false},
                                 {"resizable", false},
                                 {"focus", false},
+                                {"focusable", false},
+                                {"closable", false},
+                                {"minimizable", false},
                                 {"visible", false},
                                 {"skipTaskbar", true},
                                 {"alwaysOnTop", true}});
@@ -50,11 +53,27 @@ TEST_F(Windows, CreatesDisplayWindowsWithThePageOptions) {
     EXPECT_EQ(o.title, "Caisse Pelzo");
     EXPECT_EQ(o.position->x, 1920);
     EXPECT_EQ(o.size->width, 1280);
-    EXPECT_FALSE(o.decorations || o.resizable || o.focus || o.visible);
+    EXPECT_FALSE(o.decorations || o.resizable || o.focus || o.focusable || o.visible);
+    EXPECT_FALSE(o.closable || o.minimizable);
+    EXPECT_TRUE(o.maximizable);
     EXPECT_TRUE(o.skip_taskbar && o.always_on_top);
+    ASSERT_FALSE(host.emitted.empty());
+    EXPECT_EQ(host.emitted.back().label, "main");
+    EXPECT_EQ(host.emitted.back().event, "webview:created");
+    EXPECT_EQ(host.emitted.back().payload, (Json{{"label", "customer-display"}}));
     EXPECT_EQ(webview("get_all").value, Json::array({"main", "customer-display"}));
     EXPECT_EQ(webview("create", {{"label", "customer-display"}, {"url", "customer-display.html"}}).value,
               "a window labelled customer-display already exists");
+    EXPECT_EQ(host.emitted.back().event, "webview:error");
+    EXPECT_EQ(host.emitted.back().payload.value("error", ""), "a window labelled customer-display already exists");
+}
+
+// Focus on showing and taking the focus at all are separate: a window may
+// refuse the first and still accept clicks.
+TEST_F(Windows, FocusOnCreateIsNotFocusable) {
+    ASSERT_TRUE(webview("create", {{"label", "w"}, {"url", "customer-display.html"}, {"focus", false}}).ok);
+    EXPECT_FALSE(host.find("w")->options.focus);
+    EXPECT_TRUE(host.find("w")->options.focusable);
 }
 
 TEST_F(Windows, NewWindowsShowOnlyTheInterfacesOwnPages) {
