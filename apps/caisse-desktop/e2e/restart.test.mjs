@@ -4,7 +4,16 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
-import { alive, attachSession, driverHostPid, newSession, openWindow, startDriver, waitFor } from "./webdriver.mjs";
+import {
+  alive,
+  attachSession,
+  displayWiringSettled,
+  driverHostPid,
+  newSession,
+  openWindow,
+  startDriver,
+  waitFor,
+} from "./webdriver.mjs";
 import { openEvents } from "./support/lan-client.mjs";
 
 let driver;
@@ -70,6 +79,9 @@ test("after a restart the till serves its tablets on the same port again", async
   const streams = [];
   try {
     const key = "restart-key-0123456789abcdefghijklmnop";
+    // With tablets off the page stops a server it finds at start: let it
+    // do so before this test starts its own.
+    await displayWiringSettled(s);
     const started = await s.invoke("lan_display_start", { secret: key, port: 0 });
     assert.equal(started.ok, true, JSON.stringify(started));
     const { port } = started.value;
@@ -91,6 +103,7 @@ test("after a restart the till serves its tablets on the same port again", async
     again = await waitFor(() => attachSession(attached).catch(() => null), { timeout: 20000, interval: 250 });
     await waitFor(() => again.run("done(document.readyState === 'complete' && !!window.__CAISSE_SHELL__)"));
     assert.equal(hostPid(), pid, "the same process, restarted in place");
+    await displayWiringSettled(again);
     const restarted = await again.invoke("lan_display_start", { secret: key, port });
     assert.deepEqual(restarted.ok && restarted.value.port, port, JSON.stringify(restarted));
 

@@ -62,8 +62,11 @@ async function startHost() {
     async signIn(who = DEMO_OWNER) {
       await page.waitFor("sign-in-email");
       // Device settings outlive the host (a snooze among them): each test starts afresh.
-      await s.run("localStorage.clear(); location.reload(); done(true)");
-      await page.waitFor("sign-in-email");
+      await s.run("localStorage.clear(); window.__oldPage = true; location.reload(); done(true)");
+      // The old page's form can still be there for a moment: wait for the new one.
+      await waitFor(() => s.run(`done(!window.__oldPage && !!document.querySelector('${id("sign-in-email")}'))`), {
+        timeout: 20000,
+      });
       await s.run(
         `const set = (sel, v) => {
           const el = document.querySelector(sel);
