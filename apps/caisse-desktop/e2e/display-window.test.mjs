@@ -6,7 +6,7 @@
 // network namespace.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { newSession, startDriver, waitFor } from "./webdriver.mjs";
+import { newSession, reloadPage, startDriver, waitFor } from "./webdriver.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 import { startDummyX } from "./support/dummy-x.mjs";
 
@@ -108,7 +108,7 @@ async function signInToDisplaySettings(ui) {
 async function forgetPrefs(ui) {
   await ui.toMain();
   await ui.s.run(`localStorage.removeItem("caisse.customer-display"); localStorage.removeItem("caisse.customer-display.window"); done(true);`);
-  await ui.s.run(`location.reload(); done(true);`);
+  await reloadPage(ui.s);
   await ui.waitShown("sign-in", 20000);
 }
 

@@ -8,7 +8,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readdirSync } from "node:fs";
-import { closeHost, newSession, signInHost, startDriver, waitFor } from "./webdriver.mjs";
+import { closeHost, newSession, reloadPage, signInHost, startDriver, waitFor } from "./webdriver.mjs";
 import { cupsdAvailable, startCupsd } from "./support/cupsd.mjs";
 import { startPrinterSink } from "./support/printer-sink.mjs";
 import { loadScript } from "./support/bundle.mjs";
@@ -71,7 +71,7 @@ async function openTill({ fresh = true } = {}) {
   };
   await ui.waitShown("sign-in", 20000);
   if (fresh && (await ui.stored()) !== null) {
-    await s.run(`localStorage.removeItem("caisse.printer"); location.reload(); done(true);`);
+    await reloadPage(s, `localStorage.removeItem("caisse.printer")`);
     await waitFor(async () => (await s.run(`done(document.readyState === "complete")`)) && (await ui.shown("sign-in")), { timeout: 20000 });
   }
   await signInHost(s, DEMO_OWNER, { landing: "top-bar" });
@@ -309,7 +309,7 @@ test("through CUPS: the queue is listed, the test print arrives byte for byte, a
     await waitStatus(ui, "printer-test-status", "failed-misconfigured");
 
     // A stored queue name with a slash is refused before anything is sent.
-    await ui.s.run(`localStorage.setItem("caisse.printer", JSON.stringify({ link: "system", queue: "Bureau/../admin" })); location.reload(); done(true);`);
+    await reloadPage(ui.s, `localStorage.setItem("caisse.printer", JSON.stringify({ link: "system", queue: "Bureau/../admin" }))`);
     await ui.waitShown("printer-section", 20000);
     await waitFor(async () => (await ui.shown("printer-queue")) && (await ui.options("printer-queue")).includes("Bureau/../admin"));
     const connections = sink.connections();

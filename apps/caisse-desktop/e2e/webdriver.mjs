@@ -174,6 +174,16 @@ export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {
 // The till page closes a "customer-display" window while this computer's
 // display is turned off, once its display wiring has loaded (just after the
 // first screen); a test that opens one by hand starts after that.
+// Runs `script` (storage changes, say), reloads the page and resolves once
+// the new page has loaded: the old page's elements can linger a moment after
+// `location.reload()`, and a test acting on them would act on a page that is going.
+export async function reloadPage(s, script = "", ...args) {
+  await s.run(`${script}; window.__oldPage = true; location.reload(); done(true);`, ...args).catch(() => undefined);
+  await waitFor(() => s.run(`done(!window.__oldPage && document.readyState === "complete")`).catch(() => false), {
+    timeout: 20000,
+  });
+}
+
 export async function displayWiringSettled(s) {
   await waitFor(() => s.run(`done(!!document.querySelector('[data-testid="sign-in"], [data-testid="top-bar"]'))`), {
     timeout: 20000,
