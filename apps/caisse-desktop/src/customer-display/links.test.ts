@@ -100,6 +100,22 @@ describe("window-event link", () => {
     link.close();
     expect(host.listenerCount("in")).toBe(0);
   });
+
+  it("a message posted while its listener registers leaves once the listener is there", async () => {
+    const host = fakeHost();
+    const link = openWindowEventLink("main", "out", "in");
+    link.subscribe(vi.fn());
+    link.post({ v: 1, type: "hello" });
+    await Promise.resolve();
+    expect(host.calls.filter(([c]) => c === "event.emit_to")).toEqual([]);
+    await host.register();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(host.listenerCount("in")).toBe(1);
+    expect(host.calls.filter(([c]) => c === "event.emit_to")).toEqual([
+      ["event.emit_to", { target: "main", event: "out", payload: { v: 1, type: "hello" } }],
+    ]);
+    link.close();
+  });
 });
 
 const tabletsOn = () => {
@@ -186,6 +202,8 @@ describe("controller access", () => {
     expect(host.listenerCount("customer-display:display-to-till")).toBe(1);
     c.setIdentity({ shop: { name: "S", logoUrl: null }, money: { currency: "EUR", locale: null, legalCountryCode: null } });
     c.idle();
+    // Window events leave once the link's listener is registered, a tick later.
+    await new Promise((r) => setTimeout(r, 0));
     expect(host.calls.map(([command]) => command).sort()).toEqual(["event.emit_to", "lan_display_broadcast"]);
   });
 

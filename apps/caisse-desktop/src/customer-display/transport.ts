@@ -23,10 +23,10 @@ export const NULL_LINK: DisplayLink = { post() {}, subscribe: () => () => {}, cl
 export function hostSubscription(
   releases: Set<UnlistenFn>,
   register: () => Promise<UnlistenFn>,
-): { stop: () => void; active: () => boolean } {
+): { stop: () => void; active: () => boolean; registered: Promise<void> } {
   let unlisten: UnlistenFn | null = null;
   let dropped = false;
-  register()
+  const registered = register()
     .then((fn) => {
       if (dropped) fn();
       else {
@@ -36,6 +36,7 @@ export function hostSubscription(
     })
     .catch(() => {});
   return {
+    registered,
     active: () => !dropped,
     stop() {
       dropped = true;
@@ -62,9 +63,12 @@ export function releaseAll(releases: Set<UnlistenFn>): void {
 
 export function openWindowEventLink(target: string, outgoing: string, incoming: string): DisplayLink {
   const releases = new Set<UnlistenFn>();
+  // Posts wait for the link's listeners to be registered: a hello sent at once
+  // would otherwise draw its answer before anyone listens for it.
+  let listening: Promise<unknown> = Promise.resolve();
   return {
     post(message: DisplayMessage) {
-      emitTo(target, outgoing, message).catch(() => {});
+      void listening.then(() => emitTo(target, outgoing, message)).catch(() => {});
     },
     subscribe(handler) {
       const sub = hostSubscription(releases, () =>
@@ -72,6 +76,7 @@ export function openWindowEventLink(target: string, outgoing: string, incoming: 
           if (sub.active() && isInbound(payload)) handler(payload, "local");
         }),
       );
+      listening = Promise.all([listening, sub.registered]);
       return sub.stop;
     },
     close() {
