@@ -161,6 +161,49 @@ test("a draft survives a visit to another settings page; a failed save keeps it 
   }
 });
 
+test("what is typed while the display texts are being saved stays a draft, marked unsaved", async () => {
+  const { page, close } = await openSettings();
+  try {
+    await page.fill(id("display-custom-welcome_line_1"), "Bonjour et bienvenue");
+    await standIns.backend.hold("/establishments/me/customer-display");
+    await page.click(id("settings-save-all"));
+    await standIns.backend.waitForHeld(1);
+    await page.fill(id("display-custom-thanks_message"), "Merci, à samedi !");
+    await page.click(id("display-custom-offer_receipt_qr"));
+    await standIns.backend.release();
+    await page.waitForSelector(id("settings-saved"), { timeout: 15000 });
+
+    const stored = (await standIns.backend.state()).customer_display;
+    assert.deepEqual([stored.welcome_line_1, stored.thanks_message, stored.offer_receipt_qr], ["Bonjour et bienvenue", "Merci et à bientôt !", false]);
+    assert.equal(await page.inputValue(id("display-custom-thanks_message")), "Merci, à samedi !", "the thanks typed during the save");
+    assert.equal(await page.getAttribute(id("display-custom-offer_receipt_qr"), "data-state"), "checked", "the option turned on during the save");
+    assert.equal(await page.inputValue(id("display-custom-welcome_line_1")), "Bonjour et bienvenue");
+    assert.match(await page.textContent(id("settings-save-bar")), /1 modification non enregistrée/);
+
+    await page.click(id("settings-save-all"));
+    await page.waitForSelector(id("settings-save-all"), { state: "detached", timeout: 15000 });
+    const again = (await standIns.backend.state()).customer_display;
+    assert.deepEqual([again.welcome_line_1, again.thanks_message, again.offer_receipt_qr], ["Bonjour et bienvenue", "Merci, à samedi !", true]);
+  } finally {
+    await close();
+  }
+});
+
+test("a display text typed back to its saved value is no change: leaving asks nothing", async () => {
+  const { page, close } = await openSettings();
+  try {
+    await page.fill(id("display-custom-welcome_line_2"), "Bonne route et à bientôt !");
+    await page.waitForSelector(id("settings-save-all"));
+    await page.fill(id("display-custom-welcome_line_2"), "Bonne route !");
+    await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
+    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about work the save bar did not show");
+  } finally {
+    await close();
+  }
+});
+
 test("a cashier sees the texts and options read-only, and nothing counts as unsaved", async () => {
   const { page, close } = await openSettings(DEMO_CASHIER);
   try {

@@ -23,6 +23,18 @@ async function storedFooter() {
   return (await web.standIns.backend.state()).legal.receipt_footer;
 }
 
+// Waits for a field to hold `value`, saying what it held instead.
+async function fieldShows(page, selector, value, timeout = 15000) {
+  try {
+    await page.waitForFunction(([sel, v]) => document.querySelector(sel)?.value === v, [selector, value], { timeout });
+  } catch {
+    assert.fail(`${selector} still held ${JSON.stringify(await page.inputValue(selector))}, not ${JSON.stringify(value)}, after ${timeout} ms`);
+  }
+}
+
+// The footer's save has ended once its button reads "Enregistrer" again.
+const footerSaveEnded = (page) => page.waitForSelector(`${id("ticket-footer-save")}:text-is("Enregistrer")`, { timeout: 15000 });
+
 test("a wrong password is refused; the right one opens the frame, which a reload keeps and sign-out ends", async () => {
   const { page, close } = await openTill();
   try {
@@ -96,13 +108,14 @@ test("the receipt footer is saved trimmed, and emptied to nothing", async () => 
 
     await page.fill(footerField, "  Ouvert du mardi au samedi  ");
     await page.click(id("ticket-footer-save"));
-    await page.waitForSelector(`${id("ticket-footer-save")}:disabled`);
+    // The button is disabled while the save is on its way too: the field showing the record is the answer.
+    await fieldShows(page, footerField, "Ouvert du mardi au samedi");
     assert.equal(await storedFooter(), "Ouvert du mardi au samedi");
-    assert.equal(await page.inputValue(footerField), "Ouvert du mardi au samedi");
+    assert.equal(await page.isDisabled(id("ticket-footer-save")), true);
 
     await page.fill(footerField, "   ");
     await page.click(id("ticket-footer-save"));
-    await page.waitForSelector(`${id("ticket-footer-save")}:disabled`);
+    await fieldShows(page, footerField, "");
     assert.equal(await storedFooter(), null);
   } finally {
     await close();
@@ -134,6 +147,86 @@ test("save all stops at a failing section and keeps the draft; discard all puts 
     await page.click(id("settings-discard-all"));
     await page.waitForFunction((sel) => document.querySelector(sel).value === "Fermé le lundi", footerField);
     assert.equal(await storedFooter(), "Fermé le lundi");
+  } finally {
+    await close();
+  }
+});
+
+test("text typed while the footer is being saved stays a draft, marked unsaved", async () => {
+  for (const [how, button, ended] of [
+    ["its own button", "ticket-footer-save", footerSaveEnded],
+    ["save all", "settings-save-all", (page) => page.waitForSelector(id("settings-saved"), { timeout: 15000 })],
+  ]) {
+    await web.standIns.reset();
+    await web.standIns.backend.seed({ legal: { receipt_footer: "A" } });
+    const { page, close } = await openTill("#/settings/ticket");
+    try {
+      await signedIn(page);
+      await fieldShows(page, footerField, "A");
+      await web.standIns.backend.hold("/establishments/me/legal");
+      await page.fill(footerField, "AB");
+      await page.click(id(button));
+      await web.standIns.backend.waitForHeld(1);
+      await page.fill(footerField, "ABC");
+      await web.standIns.backend.release();
+      await ended(page);
+
+      assert.equal(await storedFooter(), "AB", how);
+      assert.equal(await page.inputValue(footerField), "ABC", `${how}: what was typed during the save is still there`);
+      assert.match(await text(page, "settings-save-bar"), /1 modification non enregistrée/, how);
+      await page.click(id("ticket-footer-save"));
+      await footerSaveEnded(page);
+      assert.equal(await storedFooter(), "ABC", how);
+      assert.equal(await page.isVisible(id("settings-save-all")), false, `${how}: nothing left unsaved`);
+    } finally {
+      await close();
+    }
+  }
+});
+
+test("a footer that only differs from the saved one by spaces around it is no change: leaving asks nothing", async () => {
+  for (const [how, typed] of [
+    ["typed with spaces around it", "  Merci de votre visite !  "],
+    ["typed away and back again", "Merci de votre visite !"],
+  ]) {
+    const { page, close } = await openTill("#/settings/ticket");
+    try {
+      await signedIn(page);
+      await page.waitForSelector(footerField);
+      await page.fill(footerField, "Merci");
+      await page.waitForSelector(id("settings-save-all"));
+      await page.fill(footerField, typed);
+      await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
+      assert.equal(await page.inputValue(footerField), typed, `${how}: the field keeps what was typed`);
+
+      await page.click(id("nav-sales"));
+      await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
+      assert.equal(await page.isVisible(id("leave-guard")), false, `${how}: the guard asked about work the save bar did not show`);
+    } finally {
+      await close();
+    }
+  }
+});
+
+test("receipt switches saved one over the other: a late answer does not put back the other switch", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    const operator = id("receipt-switch-operator");
+    const logo = id("receipt-switch-logo");
+    await page.waitForSelector(`${operator}[data-state=checked]`);
+    await page.waitForSelector(`${logo}[data-state=checked]`);
+    await web.standIns.backend.hold("/establishments/me/receipt");
+    await page.click(operator);
+    // Stored already; its answer, still saying the logo is on, waits.
+    await web.standIns.backend.waitForHeld(1);
+    await page.click(logo);
+    await page.waitForSelector(`${logo}[data-state=unchecked]:not([disabled])`);
+    await web.standIns.backend.release();
+    await page.waitForSelector(`${operator}[data-state=unchecked]:not([disabled])`);
+
+    assert.deepEqual((await web.standIns.backend.state()).receipt, { receipt_show_operator: false, receipt_show_logo: false });
+    assert.equal(await page.getAttribute(logo, "data-state"), "unchecked", "the logo switch shows what is stored");
   } finally {
     await close();
   }

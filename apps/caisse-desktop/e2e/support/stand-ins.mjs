@@ -49,6 +49,21 @@ export async function startStandIns({ backendPort = 3333, releasePort = 9000, wo
       clearLog: () => b("DELETE", "/__control/log"),
       emit: (message) => b("POST", "/__control/emit", message),
       emitUpdateAvailable: () => b("POST", "/__control/emit", { v: 1, scope: "platform", kind: "app_update.available" }),
+      // The next `count` answers to `method path` (PUT by default) wait, the records already
+      // changed, until release(); held() lists those waiting.
+      hold: (path, { method = "PUT", count = 1 } = {}) => b("POST", "/__control/hold", { path, method, count }),
+      held: () => b("GET", "/__control/held"),
+      release: () => b("POST", "/__control/release"),
+      // Resolves with the held answers once `count` of them wait.
+      async waitForHeld(count = 1, { timeout = 10000 } = {}) {
+        const end = Date.now() + timeout;
+        for (;;) {
+          const held = await b("GET", "/__control/held");
+          if (held.length >= count) return held;
+          if (Date.now() > end) throw new Error(`${held.length} of ${count} held backend answers after ${timeout} ms: ${JSON.stringify(held)}`);
+          await new Promise((res) => setTimeout(res, 50));
+        }
+      },
       // The records as stored now (users without passwords).
       state: () => b("GET", "/__control/state"),
       // A token for direct API calls from a test.

@@ -62,10 +62,44 @@ export function SettingsDraftsProvider({ children }: { children: ReactNode }) {
   return <DraftsContext.Provider value={value}>{children}</DraftsContext.Provider>;
 }
 
-/** A draft kept by the settings screen under `key` when there is one, else local to the caller. */
-export function useKeyedDraft<T>(key: string): [T | undefined, (value: T | undefined) => void] {
+/**
+ * A draft kept by the settings screen under `key` when there is one, else
+ * local to the caller; the third item reads the draft as it is now, for a
+ * save that answers after the operator typed on.
+ */
+export function useKeyedDraft<T>(key: string): [T | undefined, (value: T | undefined) => void, () => T | undefined] {
   const drafts = useSettingsDrafts();
-  const [local, setLocal] = useState<T | undefined>(undefined);
-  if (drafts) return [drafts.draft<T>(key), (v) => drafts.setDraft<T>(key, v)];
-  return [local, setLocal];
+  const [local, setLocalState] = useState<T | undefined>(undefined);
+  const localNow = useRef<T | undefined>(undefined);
+  localNow.current = local;
+  const setLocal = useCallback((v: T | undefined) => {
+    localNow.current = v;
+    setLocalState(v);
+  }, []);
+  if (drafts) return [drafts.draft<T>(key), (v) => drafts.setDraft<T>(key, v), () => drafts.draft<T>(key)];
+  return [local, setLocal, () => localNow.current];
+}
+
+/** A draft that the section takes for its stored value (once normalised) is no change: none is kept. */
+export function changedDraft<T>(draft: T | undefined, stored: T, same: (a: T, b: T) => boolean): T | undefined {
+  return draft === undefined || same(draft, stored) ? undefined : draft;
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+/**
+ * The draft once `sent` is saved and the section holds `stored`: what still
+ * equals what was sent is saved (field by field for a record), anything
+ * changed since the save began stays a draft, and a draft left equal to the
+ * stored value is no change.
+ */
+export function settleDraft<T>(draft: T | undefined, sent: T, stored: T, same: (a: T, b: T) => boolean): T | undefined {
+  if (draft === undefined) return undefined;
+  if (isRecord(draft) && isRecord(sent) && isRecord(stored)) {
+    const next: Record<string, unknown> = { ...draft };
+    for (const k of Object.keys(next)) if (sameJson(draft[k], sent[k])) next[k] = stored[k];
+    return changedDraft(next as T, stored, same);
+  }
+  return sameJson(draft, sent) ? undefined : changedDraft(draft, stored, same);
 }

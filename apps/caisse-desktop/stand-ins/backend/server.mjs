@@ -75,6 +75,8 @@ function createState() {
     streams: new Set(), // { res, token }
     log: [],
     mode: { mode: "normal", delay_ms: 0 },
+    // Answers a test keeps back: { holds: [{ method, path, count }], held: [{ method, path, body, send }] }.
+    holding: { holds: [], held: [] },
   };
   state.shop.users = normalizeUsers(state.shop.users);
   // What the sales stand-in writes: customers, receipts sent by e-mail, marketing consents.
@@ -101,6 +103,23 @@ function reset(state) {
   state.tickets.clear();
   state.log.length = 0;
   state.mode = fresh.mode;
+  releaseHeld(state);
+  state.holding.holds.length = 0;
+}
+
+function releaseHeld(state) {
+  const held = state.holding.held.splice(0);
+  for (const h of held) h.send();
+  return held.length;
+}
+
+/** Takes one from the first hold matching the request; true when its answer is to be held. */
+function takeHold(state, method, path) {
+  const holds = state.holding.holds;
+  const i = holds.findIndex((h) => h.method === method && h.path === path);
+  if (i < 0) return false;
+  if (--holds[i].count === 0) holds.splice(i, 1);
+  return true;
 }
 
 const json = (raw) => {
@@ -164,6 +183,20 @@ function control(state, req, path, body) {
       for (const s of state.streams) s.res.write(frame);
       return [200, { streams: state.streams.size }];
     }
+    case "POST /__control/hold": {
+      if (!isObject(body) || typeof body.path !== "string") throw invalid("path");
+      const method = body.method ?? "PUT";
+      if (typeof method !== "string") throw invalid("method");
+      const count = body.count ?? 1;
+      if (!(Number.isInteger(count) && count >= 1)) throw invalid("count");
+      state.holding.holds.push({ method: method.toUpperCase(), path: body.path, count });
+      return [204];
+    }
+    case "GET /__control/held":
+      return [200, state.holding.held.map(({ method, path, body }) => ({ method, path, body }))];
+    case "POST /__control/release":
+      state.holding.holds.length = 0;
+      return [200, { released: releaseHeld(state) }];
     case "GET /__control/state":
       return [200, { ...state.shop, users: state.shop.users.map(viewerOf) }];
     default:
@@ -377,6 +410,11 @@ function handler(state, quiet) {
         state.log.push(entry);
         return res.writeHead(status, { ...cors, "content-type": "application/json" }).end('{"commercial_name": "Cycles du');
       }
+      if (entry && takeHold(state, req.method, path)) {
+        // Done on the records already; only the answer waits for the test.
+        state.holding.held.push({ method: req.method, path, body: entry.body, send: () => answer(status, value) });
+        return;
+      }
       return answer(status, value);
     } catch (e) {
       if (e instanceof HttpError) return answer(e.status, { message: e.message });
@@ -395,6 +433,7 @@ export async function startBackend({ port = 3333, hosts = ["127.0.0.1", "::1"], 
     port: bound,
     async close() {
       endStreams(state);
+      releaseHeld(state);
       await closeAll(servers);
     },
   };

@@ -5,7 +5,7 @@ import { useAuthToken } from "../../../api/session";
 import { customerDisplaySettingsQuery, useCustomerDisplaySettings } from "../../../customer-display/access";
 import type { CustomerDisplayRecordInput } from "../../../customer-display/screenBuilder";
 import { establishmentQuery } from "../../queries";
-import { useKeyedDraft } from "../../drafts";
+import { changedDraft, settleDraft, useKeyedDraft } from "../../drafts";
 import {
   contentFlags,
   errorFieldOf,
@@ -17,6 +17,8 @@ import {
 } from "./contentForm";
 
 export const CONTENT_DRAFT_KEY = "customerDisplay.edits";
+
+const sameForm = (a: DisplayContentForm, b: DisplayContentForm) => JSON.stringify(a) === JSON.stringify(b);
 
 export interface DisplayContentSettings {
   canEdit: boolean;
@@ -49,7 +51,7 @@ export function useDisplayContentSettings(canEdit: boolean): DisplayContentSetti
   const client = useQueryClient();
   const record = useCustomerDisplaySettings();
   const establishment = useQuery({ ...establishmentQuery(token), enabled: token !== null });
-  const [draft, setDraft] = useKeyedDraft<DisplayContentForm>(CONTENT_DRAFT_KEY);
+  const [draft, setDraft, draftNow] = useKeyedDraft<DisplayContentForm>(CONTENT_DRAFT_KEY);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<DisplayContentSettings["error"]>(null);
   const [reviewChecked, setReviewChecked] = useState(false);
@@ -57,18 +59,19 @@ export function useDisplayContentSettings(canEdit: boolean): DisplayContentSetti
   const saved = formOf(record);
   const current = draft ?? saved;
   const flags = contentFlags(current);
-  const dirty = draft !== undefined && JSON.stringify(draft) !== JSON.stringify(saved);
+  const dirty = draft !== undefined && !sameForm(draft, saved);
   const urlRefused = reviewChecked && !flags.urlValid;
 
   const change = (patch: Partial<DisplayContentForm>) => {
     if (!canEdit) return;
-    setDraft({ ...current, ...patch });
+    // Changed back to the record: no change left to guard.
+    setDraft(changedDraft({ ...current, ...patch }, saved, sameForm));
     setError(null);
   };
   const checkReview = () => {
     setReviewChecked(true);
     const normal = normaliseReviewUrl(current.review_url);
-    if (canEdit && normal !== current.review_url) setDraft({ ...current, review_url: normal });
+    if (canEdit && normal !== current.review_url) setDraft(changedDraft({ ...current, review_url: normal }, saved, sameForm));
   };
   const discard = () => {
     setDraft(undefined);
@@ -81,17 +84,19 @@ export function useDisplayContentSettings(canEdit: boolean): DisplayContentSetti
       if (canEdit) setReviewChecked(true);
       return false;
     }
+    const sent = current;
     setBusy(true);
     setError(null);
     try {
       const answer = await apiJson<CustomerDisplayRecordInput>("/establishments/me/customer-display", {
         method: "PUT",
         token,
-        json: requestBody(current),
+        json: requestBody(sent),
       });
       // Every reader of this cache entry, the display feed among them, updates now.
       client.setQueryData(customerDisplaySettingsQuery(token).queryKey, answer);
-      setDraft(undefined);
+      // Only what was sent is saved; fields changed during the save stay a draft.
+      setDraft(settleDraft(draftNow(), sent, formOf(answer), sameForm));
       return true;
     } catch (e) {
       const message = e instanceof Error ? e.message : String(e);

@@ -6,11 +6,13 @@ import { Button, Notice, TextField } from "../../../components/fields";
 import { establishmentLegalQuery } from "../../queries";
 import { normalizeFooter, saveReceiptFooter } from "../../shopWrites";
 import { SectionCard } from "../../SectionCard";
-import { useKeyedDraft } from "../../drafts";
+import { changedDraft, settleDraft, useKeyedDraft } from "../../drafts";
 import { useSaveSection } from "../../SaveScopeContext";
 
 export const FOOTER_SECTION_ID = "ticket-footer";
 const DRAFT_KEY = "ticket.receiptFooter";
+
+const sameFooter = (a: string | null, b: string | null) => normalizeFooter(a) === normalizeFooter(b);
 
 // The receipt footer: a draft kept by the settings screen, saved with its own
 // button or with "save all".
@@ -19,24 +21,32 @@ export function ReceiptFooterCard() {
   const token = useAuthToken();
   const client = useQueryClient();
   const legal = useQuery({ ...establishmentLegalQuery(token), enabled: token !== null });
-  const [draft, setDraft] = useKeyedDraft<string>(DRAFT_KEY);
+  const [draft, setDraft, draftNow] = useKeyedDraft<string>(DRAFT_KEY);
+  // The text as typed, while it only respells the saved footer (spaces around
+  // it): shown, but no draft, so nothing is left for the leave guard to ask about.
+  const [typed, setTyped] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [failed, setFailed] = useState(false);
 
   const saved = legal.data?.receipt_footer ?? null;
-  const value = draft ?? saved ?? "";
-  const dirty = draft !== undefined && normalizeFooter(draft) !== normalizeFooter(saved);
+  const value = draft ?? (typed !== null && sameFooter(typed, saved) ? typed : (saved ?? ""));
+  const dirty = draft !== undefined && !sameFooter(draft, saved);
   const loaded = legal.isSuccess;
 
   const save = async (): Promise<boolean> => {
-    if (!dirty) return true;
+    if (!dirty || draft === undefined) return true;
+    const sent = draft;
     setSaving(true);
     setFailed(false);
     try {
-      const record = await saveReceiptFooter(token, draft ?? null);
+      const record = await saveReceiptFooter(token, sent);
       if (record) client.setQueryData(establishmentLegalQuery(token).queryKey, record);
       else await client.invalidateQueries({ queryKey: establishmentLegalQuery(token).queryKey });
-      setDraft(undefined);
+      const stored = client.getQueryData<typeof legal.data>(establishmentLegalQuery(token).queryKey)?.receipt_footer ?? null;
+      // Only what was sent is saved; what was typed meanwhile stays a draft.
+      const now = draftNow();
+      setDraft(settleDraft<string | null>(now, sent, stored, sameFooter) ?? undefined);
+      if (now === sent) setTyped(null);
       return true;
     } catch {
       setFailed(true);
@@ -47,6 +57,7 @@ export function ReceiptFooterCard() {
   };
   const discard = () => {
     setDraft(undefined);
+    setTyped(null);
     setFailed(false);
   };
   useSaveSection({ id: FOOTER_SECTION_ID, order: 1, dirty, blocked: saving, save, discard });
@@ -73,8 +84,10 @@ export function ReceiptFooterCard() {
             hint={t("legal.receipt_footer_hint")}
             value={value}
             multiline
-            // Typed back to the saved text: no draft left to guard.
-            onChange={(text) => setDraft(text === (saved ?? "") ? undefined : text)}
+            onChange={(text) => {
+              setTyped(text);
+              setDraft(changedDraft<string | null>(text, saved, sameFooter) ?? undefined);
+            }}
             data-testid="ticket-footer-input"
           />
           {failed && (

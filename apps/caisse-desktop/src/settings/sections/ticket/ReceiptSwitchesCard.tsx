@@ -27,8 +27,11 @@ export function ReceiptSwitchesCard() {
     setPending((p) => ({ ...p, [flag]: value }));
     try {
       const answer = await saveReceiptSwitch(token, flag, value);
-      if (answer) client.setQueryData(receiptSwitchesQuery(token).queryKey, answer);
-      else await client.invalidateQueries({ queryKey: receiptSwitchesQuery(token).queryKey });
+      // The answer vouches for the flag it saved only: another switch's save may
+      // have answered first with a newer value of the other one.
+      if (answer) {
+        client.setQueryData<ReceiptSwitches>(receiptSwitchesQuery(token).queryKey, (held) => ({ ...(held ?? answer), [flag]: answer[flag] }));
+      } else await client.invalidateQueries({ queryKey: receiptSwitchesQuery(token).queryKey });
     } catch {
       setFailed(true);
     } finally {
