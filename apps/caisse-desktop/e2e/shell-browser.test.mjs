@@ -208,6 +208,31 @@ test("a footer that only differs from the saved one by spaces around it is no ch
   }
 });
 
+test("a footer draft the saved record has caught up with is no change: leaving asks nothing", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Fermé le lundi");
+    await page.waitForSelector(id("settings-save-all"));
+    // Another till saves the same footer; this one reads the record again on coming back.
+    await web.standIns.backend.seed({ legal: { receipt_footer: "Fermé le lundi" } });
+    await page.click(id("settings-nav-printer"));
+    await page.waitForSelector(id("settings-page-printer"));
+    await web.standIns.backend.clearLog();
+    await page.click(id("settings-nav-ticket"));
+    await web.standIns.backend.waitForRequest((e) => e.method === "GET" && e.path === "/establishments/me/legal" && e.status === 200);
+    await fieldShows(page, footerField, "Fermé le lundi");
+    await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
+
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
+    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about a draft the save bar did not show");
+  } finally {
+    await close();
+  }
+});
+
 test("receipt switches saved one over the other: a late answer does not put back the other switch", async () => {
   const { page, close } = await openTill("#/settings/ticket");
   try {

@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useAuthToken } from "../api/session";
 import { companyIdentityQuery, establishmentLegalQuery } from "./queries";
@@ -83,6 +83,19 @@ export function useKeyedDraft<T>(key: string): [T | undefined, (value: T | undef
 /** A draft that the section takes for its stored value (once normalised) is no change: none is kept. */
 export function changedDraft<T>(draft: T | undefined, stored: T, same: (a: T, b: T) => boolean): T | undefined {
   return draft === undefined || same(draft, stored) ? undefined : draft;
+}
+
+/**
+ * Drops a held draft once it is no change, however it got there: the record
+ * read again caught up with it. The leave guard counts held drafts, the save
+ * bar dirty sections; this keeps them counting the same.
+ */
+export function useUnchangedDraftDropped(held: boolean, changed: boolean, drop: () => void): void {
+  const latest = useRef(drop);
+  latest.current = drop;
+  useEffect(() => {
+    if (held && !changed) latest.current();
+  }, [held, changed]);
 }
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);

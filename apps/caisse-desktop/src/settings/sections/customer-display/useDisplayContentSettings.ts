@@ -5,7 +5,7 @@ import { useAuthToken } from "../../../api/session";
 import { customerDisplaySettingsQuery, useCustomerDisplaySettings } from "../../../customer-display/access";
 import type { CustomerDisplayRecordInput } from "../../../customer-display/screenBuilder";
 import { establishmentQuery } from "../../queries";
-import { changedDraft, settleDraft, useKeyedDraft } from "../../drafts";
+import { changedDraft, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
 import {
   contentFlags,
   errorFieldOf,
@@ -61,6 +61,8 @@ export function useDisplayContentSettings(canEdit: boolean): DisplayContentSetti
   const flags = contentFlags(current);
   const dirty = draft !== undefined && !sameForm(draft, saved);
   const urlRefused = reviewChecked && !flags.urlValid;
+  // Only once the record has arrived: until then the form is the empty one.
+  useUnchangedDraftDropped(draft !== undefined && record != null, dirty, () => setDraft(undefined));
 
   const change = (patch: Partial<DisplayContentForm>) => {
     if (!canEdit) return;

@@ -6,7 +6,7 @@ import { Button, Notice, TextField } from "../../../components/fields";
 import { establishmentLegalQuery } from "../../queries";
 import { normalizeFooter, saveReceiptFooter } from "../../shopWrites";
 import { SectionCard } from "../../SectionCard";
-import { changedDraft, settleDraft, useKeyedDraft } from "../../drafts";
+import { changedDraft, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
 import { useSaveSection } from "../../SaveScopeContext";
 
 export const FOOTER_SECTION_ID = "ticket-footer";
@@ -32,6 +32,8 @@ export function ReceiptFooterCard() {
   const value = draft ?? (typed !== null && sameFooter(typed, saved) ? typed : (saved ?? ""));
   const dirty = draft !== undefined && !sameFooter(draft, saved);
   const loaded = legal.isSuccess;
+  // Only against a record read: a failed read is no saved footer to compare with.
+  useUnchangedDraftDropped(draft !== undefined && loaded, dirty, () => setDraft(undefined));
 
   const save = async (): Promise<boolean> => {
     if (!dirty || draft === undefined) return true;
