@@ -237,6 +237,27 @@ function readEvents(response) {
   };
 }
 
+test("a held answer: the record changes at once, the answer waits for the release; other routes pass", async () => {
+  const token = await stand.backend.signIn();
+  await stand.backend.hold("/establishments/me/legal", { count: 2 });
+  let answered = null;
+  const first = api("PUT", "/establishments/me/legal", { token, body: { receipt_footer: "Un" } }).then((r) => (answered = r));
+  const [held] = await stand.backend.waitForHeld(1);
+  assert.deepEqual(held, { method: "PUT", path: "/establishments/me/legal", body: { receipt_footer: "Un" } });
+  assert.equal((await stand.backend.state()).legal.receipt_footer, "Un", "carried out before its answer");
+  assert.equal((await api("GET", "/establishments/me/legal", { token })).status, 200, "a GET of the same route is not held");
+  assert.equal((await api("PUT", "/establishments/me/receipt", { token, body: { receipt_show_logo: false } })).status, 200);
+  const second = api("PUT", "/establishments/me/legal", { token, body: { receipt_footer: "Deux" } });
+  await stand.backend.waitForHeld(2);
+  assert.equal(answered, null, "nothing answered before the release");
+
+  assert.deepEqual(await stand.backend.release(), { released: 2 });
+  assert.equal((await first).body.receipt_footer, "Un");
+  assert.equal((await second).body.receipt_footer, "Deux");
+  assert.equal((await api("PUT", "/establishments/me/legal", { token, body: { receipt_footer: "Trois" } })).status, 200, "the holds went with the release");
+  await assert.rejects(stand.backend.hold("/establishments/me/legal", { count: 0 }), /400/);
+});
+
 test("realtime: a single-use ticket opens a stream that carries what is emitted, until sign-out", async () => {
   const token = await stand.backend.signIn();
   assert.deepEqual(await stand.backend.emitUpdateAvailable(), { streams: 0 });
