@@ -202,6 +202,26 @@ test("a self entry typed on the display comes back to the till and files the cus
   }
 });
 
+test("a shop whose legal country is recorded by name starts the self entry with that country's prefix", async () => {
+  await web.standIns.backend.seed({ legal: { legal_country_code: "Belgique" } });
+  const { till, display, close } = await openTillAndDisplay();
+  try {
+    await display.waitFor((s) => s?.type === "idle", "the welcome screen");
+    await display.send(presence);
+    await till.waitForSelector(`${id("self-entry-open")}:not([disabled])`);
+    await till.click(id("self-entry-open"));
+    const entry = await display.waitFor((s) => s?.type === "self-entry", "the self-entry form");
+    assert.equal(entry.phoneCountry, "BE");
+    // A number the display sends without its country is the shop's country's.
+    const draft = { firstName: "lena", lastName: "peeters", email: "", phoneCountry: "", phoneNational: "0470 12 34 56", marketingOptIn: false, field: "phone" };
+    await display.send({ v: 1, type: "self-entry-submit", entryId: entry.entryId, draft });
+    await till.waitForSelector(`${id("self-entry-panel")}[data-phase="review"]`);
+    assert.equal(await till.inputValue(id("self-entry-phone")), "+32 470 12 34 56");
+  } finally {
+    await close();
+  }
+});
+
 test("a signature drawn on the display comes back; a silent, a cancelling or a vanished display ends in the till's own pad", async () => {
   const { context, till, display, close } = await openTillAndDisplay();
   const ask = async () => {

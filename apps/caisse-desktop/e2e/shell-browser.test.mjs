@@ -343,6 +343,40 @@ test("a refused till version raises the update flag, which turns the leave guard
   }
 });
 
+test("signed in, the till beats once a minute; once the backend refuses its version it beats no more", async () => {
+  const { page, close } = await web.open("/index.html", { ready: id("sign-in"), prepare: (context) => context.clock.install() });
+  const isBeat = (e) => e.method === "POST" && e.path === "/terminals/heartbeat";
+  try {
+    await signedIn(page);
+    // The page's own count of beats asked for: final once the clock has run.
+    await page.evaluate(() => {
+      window.__beats = 0;
+      const send = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith("/terminals/heartbeat")) window.__beats += 1;
+        return send(input, init);
+      };
+    });
+    const beats = () => page.evaluate(() => window.__beats);
+
+    await page.clock.runFor(59_000);
+    assert.equal(await beats(), 0);
+    await page.clock.runFor(1_000);
+    await web.standIns.backend.waitForRequest((e) => isBeat(e) && e.status === 204 && e.authorization);
+    const [beat] = (await web.standIns.backend.state()).terminal_heartbeats;
+    assert.equal(beat.user_id, "usr_owner");
+
+    await web.standIns.backend.mode("426");
+    await page.clock.runFor(60_000);
+    await page.waitForSelector(id("update-required"));
+    const sent = await beats();
+    await page.clock.runFor(10 * 60_000);
+    assert.equal(await beats(), sent, "no beat once an update is required");
+  } finally {
+    await close();
+  }
+});
+
 test("a session ended by the backend asks to sign in again and keeps the drafts; another operator starts afresh", async () => {
   const { page, close } = await openTill("#/settings/ticket");
   try {

@@ -3,11 +3,13 @@
 // Needs the fixed stand-in ports: runs inside a private network namespace.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { closeHost, newSession, signInHost, waitFor } from "./webdriver.mjs";
 import { hostSuite } from "./support/host-suite.mjs";
 import { DEMO_OWNER } from "./support/stand-ins.mjs";
 
 const host = hostSuite({ reset: false });
+const FR_SETTINGS = JSON.parse(readFileSync(new URL("../src/i18n/locales/fr/settings_caisse.json", import.meta.url), "utf8"));
 
 async function openTill() {
   const s = await newSession(host.driver);
@@ -45,6 +47,13 @@ test("sign in, open every settings page, save the footer, hear a release, sign o
       await ui.go(`#/settings/${segment}`);
       await ui.waitShown(`settings-page-${segment}`);
     }
+    // The devices section, only in the desktop application, says its switch applies at once.
+    await ui.go("#/settings/customer-display");
+    await ui.waitShown("other-devices-section");
+    const devicesNote = await ui.s.run(
+      `done(document.querySelector('[data-testid="other-devices-section"] .pz-section-card-description')?.textContent ?? null)`,
+    );
+    assert.equal(devicesNote, FR_SETTINGS.applies_now);
 
     await ui.go("#/settings/ticket");
     await ui.waitShown("ticket-footer-input");

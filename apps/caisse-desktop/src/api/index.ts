@@ -4,3 +4,4 @@ export { currentAuthToken, onTokenRejected, setAuthToken, subscribeAuthToken, us
 export { isUpdateRequired, markUpdateRequired, onUpdateRequired } from "./updateRequired";
 export { connectRealtime, onAppUpdateAvailable, onRealtimeNotice, parseRealtimeMessage, useRealtimeEvents, APP_UPDATE_EVENT } from "./realtime";
 export { useUpdateRequiredFlag } from "./useUpdateRequiredFlag";
+export { HEARTBEAT_INTERVAL_MS, HEARTBEAT_PATH, useTerminalHeartbeat } from "./heartbeat";

@@ -2,6 +2,7 @@ import { lazy, Suspense, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { useQuery } from "@tanstack/react-query";
 import { useAuthToken } from "../api/session";
+import { useTerminalHeartbeat } from "../api/heartbeat";
 import { useRealtimeEvents } from "../api/realtime";
 import { Button } from "../components/fields";
 import { Modal } from "../components/Modal";
@@ -61,6 +62,7 @@ export default function TillShell({ update }: { update?: ReactNode }) {
   const shop = useQuery({ ...establishmentQuery(token), enabled: token !== null, refetchInterval: refetchWhileFailing });
   usePaymentInFlightKeeper(activity);
   useRealtimeEvents(token);
+  useTerminalHeartbeat(token);
   useEffect(() => () => settingsInstalling.set(false), []);
 
   const shopName = shop.data?.commercial_name || shop.data?.name || null;

@@ -83,6 +83,8 @@ function createState() {
   state.shop.customers = [];
   state.shop.receipt_emails = [];
   state.shop.marketing_consents = [];
+  // Each till's "still here" beat: who sent it and when.
+  state.shop.terminal_heartbeats = [];
   return state;
 }
 
@@ -326,6 +328,11 @@ function api(state, req, path, url, body, res) {
       if (customer && customer.email && customer.email.toLowerCase() !== email) throw new HttpError(409, "CONSENT_EMAIL_MISMATCH");
       state.shop.marketing_consents.push({ email, customer_id: customer?.id ?? null, source: body.source ?? null });
       return [200, { status: "recorded" }];
+    }
+    case "POST /terminals/heartbeat": {
+      if (body !== undefined && !isObject(body)) throw invalid("body");
+      state.shop.terminal_heartbeats.push({ at: new Date().toISOString(), user_id: user.id });
+      return [204];
     }
     case "POST /realtime/ticket": {
       const ticket = randomBytes(18).toString("base64url");

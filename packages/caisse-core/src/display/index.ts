@@ -6,3 +6,4 @@ export * from "./messages";
 export * from "./signature-codec";
 export * from "./contact";
 export * from "./self-entry";
+export * from "./phone-country-names";

@@ -14,7 +14,11 @@ export function DevicesSection() {
   const { status } = m;
   const running = status.running;
   return (
-    <SectionCard title={t("displaySettings.devices_title")} data-testid="other-devices-section">
+    <SectionCard
+      title={t("displaySettings.devices_title")}
+      description={t("settings_caisse.applies_now")}
+      data-testid="other-devices-section"
+    >
       <div className="pz-stack">
         <Switch
           label={t("displaySettings.devices_label")}

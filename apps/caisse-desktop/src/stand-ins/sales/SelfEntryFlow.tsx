@@ -1,7 +1,15 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useQuery } from "@tanstack/react-query";
-import { capitalizeName, internationalPhone, phoneCountryOr, readSelfEntryDraft, type SelfEntryDraft } from "@pelzo/caisse-core";
+import {
+  capitalizeName,
+  internationalPhone,
+  phoneCountryOf,
+  phoneCountryOr,
+  readSelfEntryDraft,
+  type PhoneCountry,
+  type SelfEntryDraft,
+} from "@pelzo/caisse-core";
 import { apiJson } from "../../api/client";
 import { useAuthToken } from "../../api/session";
 import { Button, Notice, TextField } from "../../components/fields";
@@ -35,10 +43,9 @@ export function valuesFromDraft(draft: SelfEntryDraft, shopCountry: string): Val
   };
 }
 
-/** The shop's legal country as a two-letter code, "FR" when unknown. */
-export function shopPhoneCountry(code: string | null | undefined): string {
-  const c = (code ?? "").trim().toUpperCase();
-  return /^[A-Z]{2}$/.test(c) ? c : "FR";
+/** The shop's legal country, a code or a name, as a phone country; "FR" when it names none. */
+export function shopPhoneCountry(country: string | null | undefined): PhoneCountry {
+  return phoneCountryOf(country) ?? "FR";
 }
 
 type Phase = "live" | "review" | "manual";

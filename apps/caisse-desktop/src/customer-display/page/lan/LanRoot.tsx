@@ -3,7 +3,7 @@ import { CustomerDisplayApp } from "../App";
 import { displayLanguageOf, useTranslate, type DisplayLanguage } from "../i18n";
 import { ZoomButtons } from "../screens/common";
 import { designUnit, useZoom, type ZoomControlState } from "../zoom";
-import { readDisplayKey, storeDisplayKey } from "./key";
+import { onDisplayKeyLink, readDisplayKey, storeDisplayKey } from "./key";
 import { openLanDisplayLink, type LanDisplayLink } from "./link";
 import { PairingScreen } from "./PairingScreen";
 
@@ -34,6 +34,8 @@ export function LanRoot() {
   const [link, setLink] = useState<LanDisplayLink | null>(null);
   const zoom = useZoom(true)!;
   const forget = useCallback(() => setKey(null), []);
+
+  useEffect(() => onDisplayKeyLink(setKey), []);
 
   useEffect(() => {
     if (!key) {

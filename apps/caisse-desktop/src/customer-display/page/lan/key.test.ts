@@ -1,5 +1,5 @@
-import { beforeEach, describe, expect, it } from "vitest";
-import { DISPLAY_KEY_STORAGE, readDisplayKey, resetDisplayKeyForTest } from "./key";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DISPLAY_KEY_STORAGE, onDisplayKeyLink, readDisplayKey, resetDisplayKeyForTest } from "./key";
 
 const KEY = "abcDEF012_-".padEnd(43, "x");
 
@@ -43,5 +43,42 @@ describe("display key at start", () => {
     } finally {
       Storage.prototype.setItem = setItem;
     }
+  });
+});
+
+describe("a display link opened on a page already shown", () => {
+  const OTHER = "Zz9".padEnd(43, "y");
+  let stop: (() => void) | null = null;
+  afterEach(() => stop?.());
+
+  // Going to the same address with only another fragment fires hashchange.
+  const follow = (hash: string) => {
+    window.history.replaceState(null, "", "/ecran" + hash);
+    window.dispatchEvent(new HashChangeEvent("hashchange"));
+  };
+
+  it.each([
+    ["a valid key, nothing stored", null, "#k=" + KEY, KEY, KEY],
+    ["a new key over a stored one", OTHER, "#k=" + KEY, KEY, KEY],
+    ["a key of 31 characters", OTHER, "#k=" + "a".repeat(31), OTHER, OTHER],
+    ["a fragment without k, nothing stored", null, "#x=" + KEY, null, null],
+  ])("%s: handled as at the start", (_name, stored, hash, heard, kept) => {
+    if (stored) localStorage.setItem(DISPLAY_KEY_STORAGE, stored);
+    const listener = vi.fn();
+    stop = onDisplayKeyLink(listener);
+    follow(hash);
+    expect(listener.mock.calls).toEqual([[heard]]);
+    expect(localStorage.getItem(DISPLAY_KEY_STORAGE)).toBe(kept);
+    expect(window.location.pathname + window.location.hash).toBe("/ecran");
+  });
+
+  it("leaves a change that removes the fragment alone, and stops listening when told", () => {
+    const listener = vi.fn();
+    stop = onDisplayKeyLink(listener);
+    follow("");
+    expect(listener).not.toHaveBeenCalled();
+    stop();
+    follow("#k=" + KEY);
+    expect(listener).not.toHaveBeenCalled();
   });
 });

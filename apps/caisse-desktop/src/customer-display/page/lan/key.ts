@@ -63,6 +63,18 @@ export function readDisplayKey(location: Pick<Location, "hash" | "pathname"> = w
   return valid ?? storedDisplayKey();
 }
 
+// A link opened on a tablet already showing this page changes only the
+// fragment: the same link, so the same handling, whenever it comes.
+export function onDisplayKeyLink(listener: (key: string | null) => void): () => void {
+  const onHashChange = () => {
+    if (window.location.hash) listener(readDisplayKey());
+  };
+  window.addEventListener("hashchange", onHashChange);
+  // One that came between the first render and this listener.
+  onHashChange();
+  return () => window.removeEventListener("hashchange", onHashChange);
+}
+
 export function resetDisplayKeyForTest(): void {
   memory = null;
 }
