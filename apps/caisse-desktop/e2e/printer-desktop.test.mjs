@@ -6,11 +6,10 @@
 // Needs the fixed stand-in ports: runs inside a private network namespace.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { readdirSync } from "node:fs";
 import { closeHost, newSession, reloadPage, signInHost, startDriver, waitFor } from "./webdriver.mjs";
 import { cupsdAvailable, startCupsd } from "./support/cupsd.mjs";
 import { startPrinterSink } from "./support/printer-sink.mjs";
+import { shopAddress } from "./support/shop-address.mjs";
 import { loadScript } from "./support/bundle.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
@@ -214,21 +213,27 @@ test("a printer that refuses, hangs or goes away shows its failure and gives the
     }
 
     // Hangs: an address on a network of this namespace where nothing answers.
-    if (addDeadNetwork()) {
-      await ui.set("printer-host", "10.77.0.9");
-      await ui.set("printer-port", "9100");
-      const seen = sink.connections();
-      const started = Date.now();
-      await ui.click("printer-test-button");
-      await waitStatus(ui, "printer-test-status", "working");
-      assert.equal(await ui.attr("printer-test-button", "aria-disabled"), "true");
-      // The finder waits its turn: a press now does nothing at all.
-      await ui.click("printer-finder-button");
-      await waitStatus(ui, "printer-test-status", "failed-unreachable", 8000);
-      assert.ok(Date.now() - started >= 1500, "given up only after the connection time-out");
-      assert.equal(await ui.status("printer-finder-status"), null);
-      assert.equal(sink.connections(), seen);
-      await buttonsBack(ui);
+    const shop = shopAddress();
+    if (shop) {
+      try {
+        // Another address of the shop network: nobody there, packets vanish.
+        await ui.set("printer-host", shop.ip.replace(/\.\d+$/, ".9"));
+        await ui.set("printer-port", "9100");
+        const seen = sink.connections();
+        const started = Date.now();
+        await ui.click("printer-test-button");
+        await waitStatus(ui, "printer-test-status", "working");
+        assert.equal(await ui.attr("printer-test-button", "aria-disabled"), "true");
+        // The finder waits its turn: a press now does nothing at all.
+        await ui.click("printer-finder-button");
+        await waitStatus(ui, "printer-test-status", "failed-unreachable", 8000);
+        assert.ok(Date.now() - started >= 1500, "given up only after the connection time-out");
+        assert.equal(await ui.status("printer-finder-status"), null);
+        assert.equal(sink.connections(), seen);
+        await buttonsBack(ui);
+      } finally {
+        shop.remove();
+      }
     } else {
       t.diagnostic("not in a private network namespace: the printer that never answers is left out");
     }
@@ -331,20 +336,3 @@ test("through CUPS: the queue is listed, the test print arrives byte for byte, a
     await cups.removeQueue("Comptoir").catch(() => undefined);
   }
 });
-
-// A dummy network inside this test's own namespace, where packets vanish:
-// only when the namespace holds nothing but loopback, so a run outside one
-// never touches the machine's interfaces.
-function addDeadNetwork() {
-  const links = readdirSync("/sys/class/net");
-  if (links.includes("caisse-d0")) return true;
-  if (links.some((l) => l !== "lo")) return false;
-  try {
-    execFileSync("ip", ["link", "add", "caisse-d0", "type", "dummy"]);
-    execFileSync("ip", ["addr", "add", "10.77.0.2/24", "dev", "caisse-d0"]);
-    execFileSync("ip", ["link", "set", "caisse-d0", "up"]);
-    return true;
-  } catch {
-    return false;
-  }
-}
