@@ -49,10 +49,22 @@ add_library(caisse_embedded_assets STATIC "${CAISSE_ASSET_CPP}" src/framework/cs
 target_link_libraries(caisse_embedded_assets PUBLIC caisse_host_core)
 set_source_files_properties("${CAISSE_ASSET_CPP}" PROPERTIES OBJECT_DEPENDS "${CAISSE_ASSET_BIN}")
 
-add_executable(caisse-pelzo src/main.cpp src/lib.cpp)
-target_link_libraries(caisse-pelzo PRIVATE caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys caisse_updater caisse_printer caisse_lan_display)
+# Start-up, shared by the executables below.
+add_library(caisse_app OBJECT src/main.cpp src/lib.cpp)
+target_link_libraries(caisse_app PUBLIC caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys caisse_updater caisse_printer caisse_lan_display)
 if(CAISSE_AUTOMATION)
-  target_compile_definitions(caisse-pelzo PRIVATE CAISSE_AUTOMATION=1)
+  target_compile_definitions(caisse_app PRIVATE CAISSE_AUTOMATION=1)
 endif()
+
+# Each executable compiles the page origin itself (src/framework/page_origin.cpp).
+add_executable(caisse-pelzo src/framework/page_origin.cpp)
+target_link_libraries(caisse-pelzo PRIVATE caisse_app)
+
+# The development build (./caisse dev): the same host, whose windows load the
+# interface from its development server on http://localhost:1420 with hot
+# reload. One compile and a link more; release builds never ship it.
+add_executable(caisse-pelzo-dev src/framework/page_origin.cpp)
+target_compile_definitions(caisse-pelzo-dev PRIVATE CAISSE_DEV_SERVER=1)
+target_link_libraries(caisse-pelzo-dev PRIVATE caisse_app)
 
 add_subdirectory(tests)

@@ -17,6 +17,17 @@ constexpr const char* kHandlerName = "caisse";
 
 std::string js_string(const std::string& s) { return Json(s).dump(); }
 
+// The engine's address patterns know no port, so the origin's host stands for
+// it here; the port is held to by is_local_page, which a window's main page
+// and every bridge message must pass.
+std::string script_pattern(std::string_view origin) {
+    std::string p(origin);
+    const auto host = p.find("://");
+    if (const auto colon = p.find(':', host == std::string::npos ? 0 : host + 3); colon != std::string::npos)
+        p.erase(colon);
+    return p + "/*";
+}
+
 }  // namespace
 
 struct WindowRecord {
@@ -235,7 +246,9 @@ Result<WindowRecord*> GtkWindows::Impl::open_window(const WebviewWindowOptions& 
                                                                            kBridgeWorld);
     g_signal_connect(record->ucm.get(), "script-message-with-reply-received::caisse", G_CALLBACK(on_script_message),
                      record.get());
-    static const char* const allow[] = {"caisse://localhost/*", nullptr};
+    // The bridge's scripts go into the page origin's pages only.
+    static const std::string pattern = script_pattern(page_origin());
+    const char* const allow[] = {pattern.c_str(), nullptr};
     WebKitUserScript* world_script =
         webkit_user_script_new_for_world(scripts.bridge_world.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
@@ -315,7 +328,7 @@ Result<WindowRecord*> GtkWindows::Impl::open_window(const WebviewWindowOptions& 
     const std::string url =
         o.url.find("://") != std::string::npos
             ? o.url
-            : std::string(kPageOrigin) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
+            : std::string(page_origin()) + "/" + (o.url.empty() || o.url[0] != '/' ? o.url : o.url.substr(1));
     webkit_web_view_load_uri(record->view, url.c_str());
     gtk_widget_show(GTK_WIDGET(record->view));
     if (visible) gtk_widget_show(window);

@@ -50,12 +50,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-bool is_local_page(const char* uri) {
-    if (!uri) return false;
-    const std::string_view u(uri);
-    return u.substr(0, kPageOrigin.size()) == kPageOrigin &&
-           (u.size() == kPageOrigin.size() || u[kPageOrigin.size()] == '/');
-}
+bool is_local_page(const char* uri) { return uri && on_origin(uri, page_origin()); }
 
 bool may_start_navigation(const char* uri) {
     if (is_local_page(uri)) return true;

@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "framework/assets.hpp"
+#include "framework/page_origin.hpp"
 
 namespace caisse::framework {
 
-// The origin of every page the host serves itself.
-inline constexpr std::string_view kPageScheme = "caisse";
-inline constexpr std::string_view kPageOrigin = "caisse://localhost";
-
-// True for an address on the host's own origin.
+// True for an address on the windows' page origin: the pages the bridge serves.
 bool is_local_page(const char* uri);
 
 // Whether a navigation to `uri` may start in a window: the host's own pages,
