@@ -171,9 +171,6 @@ export async function waitFor(fn, { timeout = 10000, interval = 100 } = {}) {
   throw new Error(`condition not met in ${timeout} ms (last: ${JSON.stringify(last)})`);
 }
 
-// The till page closes a "customer-display" window while this computer's
-// display is turned off, once its display wiring has loaded (just after the
-// first screen); a test that opens one by hand starts after that.
 // Runs `script` (storage changes, say), reloads the page and resolves once
 // the new page has loaded: the old page's elements can linger a moment after
 // `location.reload()`, and a test acting on them would act on a page that is going.
@@ -184,11 +181,14 @@ export async function reloadPage(s, script = "", ...args) {
   });
 }
 
+// The till page closes a "customer-display" window while this computer's
+// display is turned off, and stops a LAN server while tablets are off, once
+// its display wiring has loaded; a test that opens one by hand starts after
+// the page marks those first steps done.
 export async function displayWiringSettled(s) {
-  await waitFor(() => s.run(`done(!!document.querySelector('[data-testid="sign-in"], [data-testid="top-bar"]'))`), {
-    timeout: 20000,
+  await waitFor(() => s.run(`done(document.documentElement.dataset.displayWiring === "settled")`).catch(() => false), {
+    timeout: 30000,
   });
-  await new Promise((r) => setTimeout(r, 1500));
 }
 
 // Opens a window through the till page and switches the session to it;

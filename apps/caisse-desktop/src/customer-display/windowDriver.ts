@@ -4,6 +4,7 @@ import { isInsideShell, isMobileDevice } from "../platform/shell";
 import { CHECK_EVERY_MS } from "./placement";
 import { checkDisplayWindow, closeDisplayWindow, setDisplayWindowStatus } from "./displayWindow";
 import { getDisplayPrefs, subscribeDisplayPrefs, type CustomerDisplayPrefs } from "./prefs";
+import { wiringStepDone } from "./wiringSettled";
 
 export function useDisplayPrefs(): CustomerDisplayPrefs {
   return useSyncExternalStore(subscribeDisplayPrefs, getDisplayPrefs, getDisplayPrefs);
@@ -24,12 +25,14 @@ export function useDisplayWindowDriver(): void {
     if (!active) return;
     if (!getDisplayPrefs().enabled) {
       setDisplayWindowStatus({ kind: "off" });
-      closeDisplayWindow().catch((e: unknown) => console.warn("customer display: close failed", e));
+      closeDisplayWindow()
+        .catch((e: unknown) => console.warn("customer display: close failed", e))
+        .finally(() => wiringStepDone("window"));
       return;
     }
-    const check = () => void checkDisplayWindow(getDisplayPrefs, () => title.current);
-    check();
-    const timer = setInterval(check, CHECK_EVERY_MS);
+    const check = () => checkDisplayWindow(getDisplayPrefs, () => title.current);
+    void check().finally(() => wiringStepDone("window"));
+    const timer = setInterval(() => void check(), CHECK_EVERY_MS);
     return () => clearInterval(timer);
   }, [active, prefs.enabled, monitorKey, prefs.placement]);
 }

@@ -6,6 +6,7 @@ import { getLanStatus, INITIAL_LAN_STATUS, setLanStatus, type LanDisplayStatus }
 import { getDisplayPrefs, subscribeDisplayPrefs } from "../prefs";
 import { fetchLanStatus, startLanDisplay, stopLanDisplay } from "./commands";
 import { getLanSettings, subscribeLanSettings } from "./settings";
+import { wiringStepDone } from "../wiringSettled";
 
 export const LAN_CLIENTS_EVENT = "customer-display:lan-clients";
 export const KEEPER_POLL_MS = 10_000;
@@ -47,11 +48,14 @@ export function useLanDisplayKeeper(): void {
       if (server !== "stopped") {
         server = "stopped";
         setLanStatus(freshStatus());
-        void stopLanDisplay();
+        void stopLanDisplay().finally(() => wiringStepDone("lan"));
+      } else {
+        wiringStepDone("lan");
       }
     } else {
       server = "started";
       void startLanDisplay(settings.secret, settings.port).then((status) => {
+        wiringStepDone("lan");
         if (!current || !status) return;
         setLanStatus(status);
         poll = setInterval(() => {
