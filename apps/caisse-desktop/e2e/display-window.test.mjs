@@ -284,11 +284,12 @@ async function closeAndMinimiseFromTheWindowManager(id) {
     } catch (e) {
       throw new Error(`the window went on the window manager's close (${e.message.split("\n")[0]})`);
     }
+    // Iconic, then Normal again: two changes. The spy reads the value when told
+    // of a change, so a short-lived Iconic can show as Normal.
     await waitFor(
       () => {
         const seen = state.lines.filter((l) => l.startsWith("window state:"));
-        const iconic = seen.indexOf("window state: Iconic");
-        return iconic >= 0 && seen.slice(iconic).includes("window state: Normal");
+        return seen.length >= 3 && seen.at(-1) === "window state: Normal";
       },
       { timeout: 15000 },
     ).catch((e) => {
@@ -315,8 +316,12 @@ test("under the window manager the display stays put: a shift is undone, a close
 
     // Shifted over the till's screen, as openbox left it after the monitor came back:
     // the next check puts the same window back.
-    xs.x("xdotool", ["windowmove", w.id, "1728", "0"]);
-    await waitFor(() => displayWindows().some((d) => d.x === 1728));
+    // A check can undo the move before it is seen: move again until it is.
+    await waitFor(() => {
+      if (displayWindows().some((d) => d.x === 1728)) return true;
+      xs.x("xdotool", ["windowmove", w.id, "1728", "0"]);
+      return false;
+    });
     await waitFor(() => displayWindows().some((d) => d.x === 1920 && d.id === w.id), { timeout: 10000 });
 
     for (const [placement, windows] of [
