@@ -269,6 +269,86 @@ test("the windowed display opens on the customer's side, remembers where it was 
   }
 });
 
+// What a title bar's buttons send, on the one window `id`: a close (a
+// WM_DELETE_WINDOW from the window manager), then a minimise. The window
+// manager hands both on in that order, so once the window is back from the
+// minimise the close has been refused too.
+async function closeAndMinimiseFromTheWindowManager(id) {
+  const state = xs.spy(id, "WM_STATE");
+  try {
+    // The spy's first line is the state as it stands.
+    await waitFor(() => state.lines.some((l) => l.startsWith("window state:")));
+    xs.x("wmctrl", ["-i", "-c", id]);
+    try {
+      xs.x("xdotool", ["windowminimize", id]);
+    } catch (e) {
+      throw new Error(`the window went on the window manager's close (${e.message.split("\n")[0]})`);
+    }
+    // Iconic, then Normal again: two changes. The spy reads the value when told
+    // of a change, so a short-lived Iconic can show as Normal.
+    await waitFor(
+      () => {
+        const seen = state.lines.filter((l) => l.startsWith("window state:"));
+        return seen.length >= 3 && seen.at(-1) === "window state: Normal";
+      },
+      { timeout: 15000 },
+    ).catch((e) => {
+      throw new Error(`${e.message}: the window's states were ${JSON.stringify(state.lines)}`);
+    });
+  } finally {
+    state.stop();
+  }
+}
+
+test("under the window manager the display stays put: a shift is undone, a close refused, a minimise undone; the page still closes it", async () => {
+  await standIns.reset();
+  const ui = await openTill();
+  try {
+    await forgetPrefs(ui);
+    await plugCustomerMonitors(ui, 1);
+    await signInToDisplaySettings(ui);
+    await ui.click("customer-display-enabled");
+    await ui.saveAll();
+    await waitFor(async () => (await statusText(ui)) === "Affiché sur l’écran 2");
+    const [w] = await waitFor(() => (displayWindows().length === 1 ? displayWindows() : null));
+    const where = (d) => [d.id, d.x, d.y, d.width, d.height];
+    assert.deepEqual(where(w), [w.id, 1920, 0, 1280, 1024]);
+
+    // Shifted over the till's screen, as openbox left it after the monitor came back:
+    // the next check puts the same window back.
+    // A check can undo the move before it is seen: move again until it is.
+    await waitFor(() => {
+      if (displayWindows().some((d) => d.x === 1728)) return true;
+      xs.x("xdotool", ["windowmove", w.id, "1728", "0"]);
+      return false;
+    });
+    await waitFor(() => displayWindows().some((d) => d.x === 1920 && d.id === w.id), { timeout: 10000 });
+
+    for (const [placement, windows] of [
+      ["fullscreen", displayWindows],
+      ["window", () => xs.windowsNamed("Écran client")],
+    ]) {
+      if (placement === "window") {
+        await ui.click("customer-display-placement-window");
+        await ui.saveAll();
+      }
+      const [before] = await waitFor(() => (windows().length === 1 ? windows() : null));
+      await closeAndMinimiseFromTheWindowManager(before.id);
+      // The same X window, shown where it was: not a new one made by the next check.
+      const [after] = await waitFor(() => (windows().length === 1 ? windows() : null));
+      assert.deepEqual(where(after), where(before), placement);
+      assert.doesNotMatch(xs.prop(after.id, "_NET_WM_STATE"), /HIDDEN/, placement);
+    }
+
+    // The page's own close still goes through.
+    await ui.click("customer-display-enabled");
+    await ui.saveAll();
+    await waitFor(() => displayWindows().length === 0 && xs.windowsNamed("Écran client").length === 0);
+  } finally {
+    await ui.close();
+  }
+});
+
 test("at scale 2 the full-screen display still covers its monitor exactly", async () => {
   await standIns.reset();
   const ui = await openTill({ GDK_SCALE: 2 });

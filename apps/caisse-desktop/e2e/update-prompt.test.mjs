@@ -48,8 +48,8 @@ async function fresh() {
 const sha256 = (path) => createHash("sha256").update(readFileSync(path)).digest("hex");
 const id = (testId) => `[data-testid="${testId}"]`;
 
-async function startHost() {
-  const { driver, s } = await startHostSession(standIns.hostEnv(), binary);
+async function startHost(env = {}) {
+  const { driver, s } = await startHostSession({ ...standIns.hostEnv(), ...env }, binary);
   const page = {
     s,
     // Runs a script in the page and answers its value.
@@ -185,7 +185,8 @@ test("failed installs show the error, the retry runs afresh, and the running fil
   // The signature travels with the check: the sign-in check already reads the wrong one.
   await standIns.releases.mode("bad-signature");
   const installed = sha256(binary);
-  const host = await startHost();
+  // A download that crawls is given up after 2 s below 1 KiB/s (a minute in a release build).
+  const host = await startHost({ CAISSE_TEST_LOW_SPEED_TIME_MS: "2000" });
   try {
     await host.signIn();
     await host.waitFor("update-prompt");
@@ -199,9 +200,14 @@ test("failed installs show the error, the retry runs afresh, and the running fil
       await host.s.run(`const l = ${list}; l.scrollTop = l.scrollHeight; done(true)`);
       await waitFor(async () => !(await host.has("release-digest-more")));
     });
-    for (const mode of ["bad-signature", "404"]) {
+    // The crawl comes first: the presses after it show its download gave the update slot back.
+    for (const [mode, options] of [
+      ["drip", { drip_bytes_per_s: 200 }],
+      ["bad-signature"],
+      ["404"],
+    ]) {
       await t.test(mode, async () => {
-        await standIns.releases.mode(mode);
+        await standIns.releases.mode(mode, options);
         const before = (await packageRequests()).length;
         await host.click("update-install");
         await host.waitFor("update-install-error", 30000);

@@ -59,7 +59,18 @@ export async function startDummyX() {
     }
   }
   const wm = spawn("openbox", [], { env, stdio: "ignore" });
-  await sleep(300);
+  // Managing once it has announced itself on the root window.
+  for (let i = 0; ; i++) {
+    let check = "";
+    try {
+      check = x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"]);
+    } catch {
+      // not yet
+    }
+    if (/window id # 0x/.test(check)) break;
+    if (i > 200 || wm.exitCode !== null) throw new Error(`openbox did not start on ${display}`);
+    await sleep(50);
+  }
   const added = new Set();
   return {
     display,
@@ -103,6 +114,18 @@ export async function startDummyX() {
     },
     prop(id, name) {
       return x("xprop", ["-id", id, name]);
+    },
+    // Every value a window's property takes from now on, in order, one line each.
+    spy(id, name) {
+      const child = spawn("xprop", ["-spy", "-id", id, name], { env, stdio: ["ignore", "pipe", "ignore"] });
+      const lines = [];
+      let rest = "";
+      child.stdout.on("data", (chunk) => {
+        const parts = (rest + chunk).split("\n");
+        rest = parts.pop();
+        lines.push(...parts.map((l) => l.trim()).filter(Boolean));
+      });
+      return { lines, stop: () => child.kill() };
     },
     async stop() {
       wm.kill();

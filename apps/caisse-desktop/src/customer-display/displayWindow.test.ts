@@ -77,7 +77,13 @@ function fakeHost(monitors: { name: string; x: number; y: number; width: number;
           return null;
         case "window.outer_position": {
           const w = win(args.label);
-          return { x: w.position.x, y: w.position.y - host.frame };
+          const frame = w.options.decorations === false ? 0 : host.frame;
+          return { x: w.position.x, y: w.position.y - frame };
+        }
+        case "window.outer_size": {
+          const w = win(args.label);
+          const frame = w.options.decorations === false ? 0 : host.frame;
+          return { width: w.size.width, height: w.size.height + frame };
         }
         case "window.inner_size":
           return win(args.label).size;
@@ -136,7 +142,14 @@ describe("the display window", () => {
     const host = fakeHost([tillScreen, customer]);
     expect(await placeDisplayWindow(prefs(), "t")).toEqual({ kind: "shown", screen: 2 });
     const w = host.windows.get("customer-display")!;
-    expect(w.options).toMatchObject({ decorations: false, focusable: false, title: "Caisse Pelzo", skipTaskbar: true });
+    expect(w.options).toMatchObject({
+      decorations: false,
+      focusable: false,
+      title: "Caisse Pelzo",
+      skipTaskbar: true,
+      closable: false,
+      minimizable: false,
+    });
     expect([w.position, w.size, w.shown]).toEqual([{ x: 1920, y: 0 }, { width: 1280, height: 1024 }, true]);
 
     // A resolution change: the same window follows, no new one.
@@ -146,10 +159,20 @@ describe("the display window", () => {
     expect(host.calls).not.toContain("webview.create customer-display");
     expect(host.windows.get("customer-display")!.size).toEqual({ width: 1024, height: 768 });
 
-    // Placed once: an unchanged monitor costs no window call.
+    // Where it should be: an unchanged monitor moves nothing.
     host.calls.length = 0;
     await placeDisplayWindow(prefs({ monitor: customer }), "t");
     expect(host.calls.filter((c) => c.startsWith("window.set_"))).toEqual([]);
+
+    // Shifted or shrunk by the window manager: the next check puts the same window back.
+    for (const moved of [{ position: { x: 1728, y: 0 } }, { size: { width: 1024, height: 700 } }]) {
+      Object.assign(host.windows.get("customer-display")!, moved);
+      host.calls.length = 0;
+      expect(await placeDisplayWindow(prefs({ monitor: customer }), "t")).toEqual({ kind: "shown", screen: 2 });
+      expect(host.calls).not.toContain("webview.create customer-display");
+      const back = host.windows.get("customer-display")!;
+      expect([back.position, back.size]).toEqual([{ x: 1920, y: 0 }, { width: 1024, height: 768 }]);
+    }
 
     host.monitors.pop();
     expect(await placeDisplayWindow(prefs({ monitor: customer }), "t")).toEqual({ kind: "single" });

@@ -86,7 +86,6 @@ function writeWindowGeometry(r: Rect): void {
 
 // ---- page memory (lost on reload, which is what adoption relies on) -------------
 
-let placedGeometry: Rect | null = null;
 let following: { stops: UnlistenFn[]; geometry: Rect } | null = null;
 
 function stopFollowing(): void {
@@ -235,15 +234,16 @@ function borderless(m: Rect & { scaleFactor: number }, extra: Partial<WebviewWin
 export async function showOnMonitor(m: MonitorInfo): Promise<void> {
   const existing = await findWindow(DISPLAY_WINDOW_LABEL);
   if (existing && !(await existing.isDecorated())) {
-    if (placedGeometry && sameGeometry(placedGeometry, m)) return;
+    // Where it really is, not where it was put: a window manager can shift it
+    // (a monitor unplugged and back), and only a new placement brings it back.
+    const [p, s] = await Promise.all([existing.outerPosition(), existing.outerSize()]);
+    if (sameGeometry({ x: p.x, y: p.y, width: s.width, height: s.height }, m)) return;
     await existing.setPosition({ x: m.x, y: m.y });
     await existing.setSize({ width: m.width, height: m.height });
-    placedGeometry = { x: m.x, y: m.y, width: m.width, height: m.height };
     return;
   }
   if (existing) await closeAndWait(DISPLAY_WINDOW_LABEL);
-  await createAndShow(DISPLAY_WINDOW_LABEL, borderless(m), m);
-  placedGeometry = { x: m.x, y: m.y, width: m.width, height: m.height };
+  await createAndShow(DISPLAY_WINDOW_LABEL, borderless(m, { closable: false, minimizable: false }), m);
 }
 
 export async function showWindowed(title: string): Promise<void> {
@@ -257,7 +257,6 @@ export async function showWindowed(title: string): Promise<void> {
     return;
   }
   if (existing) await closeAndWait(DISPLAY_WINDOW_LABEL);
-  placedGeometry = null;
   const { monitors, till } = await listMonitors();
   const bounds = windowedBounds(readWindowGeometry(), monitors, till);
   if (!bounds) throw new Error("no monitor to open the display window on");
@@ -285,7 +284,6 @@ export async function showWindowed(title: string): Promise<void> {
 
 /** Closes the display window without waiting for it to go. */
 export async function closeDisplayWindow(): Promise<void> {
-  placedGeometry = null;
   stopFollowing();
   const existing = await findWindow(DISPLAY_WINDOW_LABEL);
   if (existing) await existing.close();
@@ -383,7 +381,6 @@ export function openBrowserDisplay(): boolean {
 /** Forgets the page memory, as a reload would. */
 export function resetDisplayWindowForTest(): void {
   stopFollowing();
-  placedGeometry = null;
   checking = false;
   checkWanted = false;
   identifying = false;

@@ -39,6 +39,7 @@ struct WindowRecord {
     WindowState live;
     CallAssembler calls;  // parts of the page's large calls
     bool remembered = false;
+    bool closing = false;  // the page asked for the close
     WebviewWindowOptions options;
 };
 
@@ -96,6 +97,11 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
     auto* r = static_cast<WindowRecord*>(data);
+    // A window manager that ignores the hints still offers a minimise; nothing
+    // would bring back a window that is off the task bar, so it is undone.
+    if (!r->options.minimizable && (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+        (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED))
+        gtk_window_deiconify(GTK_WINDOW(r->window));
     r->live.maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     r->live.fullscreen = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     if (r->remembered) r->impl->schedule_state_save();
@@ -104,6 +110,9 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* r = static_cast<WindowRecord*>(data);
+    // Likewise a close from the window manager: such a window goes only when
+    // its page asks.
+    if (!r->options.closable && !r->closing) return TRUE;
     r->impl->fire(r->label, WindowEvent::close_requested);
     return FALSE;  // the close goes ahead
 }
@@ -398,6 +407,7 @@ Result<WindowRecord*> existing(const GtkWindows::Impl& impl, const std::string& 
 Result<void> GtkWindows::close_window(const std::string& label) {
     auto r = existing(*impl_, label);
     if (!r) return err(r.error());
+    (*r)->closing = true;
     gtk_window_close(GTK_WINDOW((*r)->window));
     return {};
 }

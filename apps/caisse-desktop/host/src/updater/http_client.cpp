@@ -315,11 +315,11 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
-    // A transfer that has stalled for a minute is given up; the caller's
-    // limits also end one that drips.
+    // A transfer that crawls is given up; the caller's limits also end one
+    // that is merely slow for its size.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.low_speed.bytes_per_second);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed.time.count()));
     if (request.time_limit.count() > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
     if (request.max_body_bytes)

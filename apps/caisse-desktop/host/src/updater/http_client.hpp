@@ -21,6 +21,14 @@ struct HttpHeader {
 // Case-insensitive lookup; the first header of that name, or nullptr.
 const std::string* find_header(const std::vector<HttpHeader>& headers, std::string_view name);
 
+// Slower than `bytes_per_second` for `time` on end, a transfer is given up
+// whatever its overall limit: a host that crawls frees the update slot within
+// about that time.
+struct LowSpeedLimit {
+    long bytes_per_second = 1024;
+    std::chrono::seconds time{60};
+};
+
 struct HttpRequest {
     std::string url;
     std::vector<HttpHeader> headers;
@@ -31,6 +39,7 @@ struct HttpRequest {
     // Once the final head is in: a limit from its announced length (none when
     // absent), counted from the start of the call and checked as data arrives.
     std::function<std::chrono::milliseconds(std::optional<std::uint64_t> length)> time_limit_for_length;
+    LowSpeedLimit low_speed;
 };
 
 // Status line and headers of the final response (after redirects).

@@ -1,5 +1,6 @@
 #include "updater/settings.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #ifndef CAISSE_BUILD_RELEASES_BASE
@@ -38,6 +39,7 @@ TestOverrides parse_test_overrides(const EnvLookup& env) {
     o.update_pubkey = non_empty(env, "CAISSE_TEST_UPDATE_PUBKEY");
     o.watchdog_delay = milliseconds_of(env, "CAISSE_TEST_WATCHDOG_DELAY_MS");
     o.update_time_limit = milliseconds_of(env, "CAISSE_TEST_UPDATE_TIME_LIMIT_MS");
+    o.low_speed_time = milliseconds_of(env, "CAISSE_TEST_LOW_SPEED_TIME_MS");
     return o;
 }
 
@@ -68,6 +70,8 @@ UpdaterSettings configured_updater_settings(std::string current_version) {
         s.check_time_limit = *limit;
         s.download_limit = {*limit, s.download_limit.min_bytes_per_second, *limit, *limit};
     }
+    if (auto crawl = overrides.low_speed_time)
+        s.low_speed.time = std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(*crawl));
     return s;
 }
 

@@ -17,6 +17,9 @@ struct TestOverrides {
     std::optional<std::chrono::milliseconds> watchdog_delay;  // CAISSE_TEST_WATCHDOG_DELAY_MS
     // Every update check and download ends within it, whatever its size.
     std::optional<std::chrono::milliseconds> update_time_limit;  // CAISSE_TEST_UPDATE_TIME_LIMIT_MS
+    // How long a transfer may crawl before it is given up; libcurl counts
+    // whole seconds, so it is rounded up to one.
+    std::optional<std::chrono::milliseconds> low_speed_time;  // CAISSE_TEST_LOW_SPEED_TIME_MS
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -65,6 +65,7 @@ boost::asio::awaitable<Result<std::optional<PendingUpdate>>> Updater::check() co
         request.headers = {{"Accept", "application/json"}, user_agent(settings_)};
         request.max_body_bytes = kManifestMaxBytes;
         request.time_limit = left;
+        request.low_speed = settings_.low_speed;
         auto response = co_await runtime_->run_blocking([&request] { return http_get(request); });
         if (!response) {
             last_error = "the release manifest could not be fetched: " + response.error();
@@ -104,6 +105,7 @@ boost::asio::awaitable<Result<VerifiedPackage>> Updater::download(const PendingU
     if (!find_header(request.headers, "User-Agent")) request.headers.push_back(user_agent(settings_));
     const DownloadTimeLimit limit = settings_.download_limit;
     request.time_limit = std::max(limit.longest, limit.unknown);
+    request.low_speed = settings_.low_speed;
     request.time_limit_for_length = [limit](std::optional<std::uint64_t> length) {
         return download_time_limit(limit, length);
     };

@@ -46,6 +46,8 @@ struct UpdaterSettings {
     // For a whole check, every endpoint together.
     std::chrono::milliseconds check_time_limit{std::chrono::seconds(30)};
     DownloadTimeLimit download_limit;
+    // For the check and the download alike.
+    LowSpeedLimit low_speed;
 };
 
 // A newer release found by a check.

@@ -102,6 +102,28 @@ TEST_F(HostileRelease, DownloadTimeScalesWithTheAnnouncedSize) {
     EXPECT_EQ(read_file(exe), program);
 }
 
+// A host that crawls below the low-speed rate is given up after the low-speed
+// window, long before the overall limits, and the next run starts afresh.
+TEST_F(HostileRelease, CrawlingDownloadEndsAfterItsLowSpeedWindow) {
+    deps.settings.low_speed.time = std::chrono::seconds(1);
+    const std::string program = elf_program(4096);
+    struct Case {
+        const char* name;
+        bool send_length;
+    } cases[] = {{"with a length", true}, {"without a length", false}};
+    for (const auto& c : cases) {
+        publish("1.115.0", program, nullptr, c.send_length);
+        // 160 bytes a second: the whole package would take 25 s.
+        host.serve(package_path, {200, "OK", program, c.send_length, {}, 16, milliseconds(100)});
+        auto r = force();
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().rfind("the update could not be downloaded: ", 0), 0u) << c.name << ": " << r.error();
+        EXPECT_NE(r.error().find("too slow"), std::string::npos) << c.name << ": " << r.error();
+        EXPECT_FALSE(UPDATE_RUNNING.load()) << c.name;
+    }
+    expect_untouched();
+}
+
 TEST(DownloadTimeLimit, FloorPlusSizeAtTheSlowestRate) {
     using std::chrono::seconds;
     const DownloadTimeLimit limit{seconds(120), 64 * 1024, std::chrono::hours(4), std::chrono::minutes(30)};

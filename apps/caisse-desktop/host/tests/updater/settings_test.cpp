@@ -20,11 +20,13 @@ TEST(TestOverrides, ReadsTheVariables) {
     auto o = parse({{"CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:8123/caisse"},
                     {"CAISSE_TEST_UPDATE_PUBKEY", "a2V5"},
                     {"CAISSE_TEST_WATCHDOG_DELAY_MS", "250"},
-                    {"CAISSE_TEST_UPDATE_TIME_LIMIT_MS", "4000"}});
+                    {"CAISSE_TEST_UPDATE_TIME_LIMIT_MS", "4000"},
+                    {"CAISSE_TEST_LOW_SPEED_TIME_MS", "1500"}});
     EXPECT_EQ(o.releases_base, "http://127.0.0.1:8123/caisse");
     EXPECT_EQ(o.update_pubkey, "a2V5");
     EXPECT_EQ(o.watchdog_delay, std::chrono::milliseconds(250));
     EXPECT_EQ(o.update_time_limit, std::chrono::milliseconds(4000));
+    EXPECT_EQ(o.low_speed_time, std::chrono::milliseconds(1500));
 }
 
 TEST(TestOverrides, IgnoresEmptyAndMalformedValues) {
@@ -41,11 +43,13 @@ TEST(TestOverrides, OnlyTestBuildsReadTheEnvironment) {
     setenv("CAISSE_TEST_WATCHDOG_DELAY_MS", "5", 1);
     setenv("CAISSE_TEST_RELEASES_BASE", "http://127.0.0.1:1", 1);
     setenv("CAISSE_TEST_UPDATE_TIME_LIMIT_MS", "700", 1);
+    setenv("CAISSE_TEST_LOW_SPEED_TIME_MS", "1500", 1);
     auto delay = boot_watchdog_delay();
     auto settings = configured_updater_settings("1.114.0");
     unsetenv("CAISSE_TEST_WATCHDOG_DELAY_MS");
     unsetenv("CAISSE_TEST_RELEASES_BASE");
     unsetenv("CAISSE_TEST_UPDATE_TIME_LIMIT_MS");
+    unsetenv("CAISSE_TEST_LOW_SPEED_TIME_MS");
     const auto huge = std::optional<std::uint64_t>(1ull << 40);
 #ifdef CAISSE_AUTOMATION
     EXPECT_EQ(delay, std::chrono::milliseconds(5));
@@ -53,13 +57,25 @@ TEST(TestOverrides, OnlyTestBuildsReadTheEnvironment) {
     EXPECT_EQ(settings.check_time_limit, std::chrono::milliseconds(700));
     EXPECT_EQ(download_time_limit(settings.download_limit, huge), std::chrono::milliseconds(700));
     EXPECT_EQ(download_time_limit(settings.download_limit, std::nullopt), std::chrono::milliseconds(700));
+    // Whole seconds for libcurl, rounded up.
+    EXPECT_EQ(settings.low_speed.time, std::chrono::seconds(2));
 #else
     EXPECT_EQ(delay, std::chrono::seconds(20));
     EXPECT_NE(settings.endpoints.at(0), "http://127.0.0.1:1/latest.json");
     EXPECT_EQ(settings.check_time_limit, std::chrono::seconds(30));
     EXPECT_GT(download_time_limit(settings.download_limit, huge), std::chrono::hours(1));
+    EXPECT_EQ(settings.low_speed.time, std::chrono::seconds(60));
 #endif
     EXPECT_EQ(settings.current_version, "1.114.0");
+}
+
+// A release host that crawls gives the update slot back within about a minute.
+TEST(Settings, CrawlLimitIsOneKibibyteASecondForAMinute) {
+    auto settings = configured_updater_settings("1.114.0");
+    EXPECT_EQ(settings.low_speed.bytes_per_second, 1024);
+    EXPECT_EQ(settings.low_speed.time, std::chrono::seconds(60));
+    EXPECT_EQ(HttpRequest{}.low_speed.bytes_per_second, 1024);
+    EXPECT_EQ(HttpRequest{}.low_speed.time, std::chrono::seconds(60));
 }
 
 TEST(Settings, ManifestSitsUnderTheReleasesBase) {
