@@ -78,7 +78,7 @@ describe("pairing dialog model", () => {
 
   // A small host: the status tells the pairing as it stands when asked.
   function hostWith(pairingAtOpen: { expiresAtMs: number } | null, afterOpen?: () => void) {
-    const host = { pairing: pairingAtOpen, held: [] as ((v: unknown) => void)[], holdStatus: false };
+    const host = { pairing: pairingAtOpen, held: [] as (() => void)[], holdStatus: false };
     pairingAnswer = async () => {
       host.pairing = { expiresAtMs: NOW + 300_000 };
       afterOpen?.();
@@ -98,6 +98,7 @@ describe("pairing dialog model", () => {
     ["a device used it", null],
     ["another code replaced it", { expiresAtMs: NOW + 200_000 }],
   ])("ends the code at the first status after it came when %s before any poll saw it", async (_, after) => {
+    // The tablet pairs as soon as the code is out, before the dialog's next poll.
     const host = hostWith(null, () => queueMicrotask(() => (host.pairing = after)));
     const { result } = renderHook(() => useLanPairing());
     await tick(DIALOG_POLL_MS);
@@ -117,12 +118,12 @@ describe("pairing dialog model", () => {
     await tick(0);
     expect(result.current.code).toBe("042917");
     host.holdStatus = false;
-    // The status asked at the opening, before the code, comes back last.
-    host.held.shift()!(undefined);
+    // The status asked at the opening, before the code came, answers only now.
+    host.held.shift()!();
     await tick(0);
     expect(result.current.code).toBe("042917");
     expect(formatCountdown(result.current.secondsLeft!)).toBe("5:00");
-    host.held.forEach((release) => release(undefined));
+    host.held.forEach((release) => release());
     await tick(DIALOG_POLL_MS);
     expect(result.current.code).toBe("042917");
     expect(formatCountdown(result.current.secondsLeft!)).toBe("4:59");
