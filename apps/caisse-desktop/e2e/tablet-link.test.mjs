@@ -20,14 +20,31 @@ after(async () => {
   await browser?.close();
 });
 
-async function waitFor(fn, timeout = 5000) {
+async function waitFor(fn, what, timeout = 15000) {
   const end = Date.now() + timeout;
   for (;;) {
     const v = await fn();
     if (v) return v;
-    if (Date.now() > end) throw new Error("timed out waiting");
+    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));
   }
+}
+
+// Counts the answers to /send the page has handled. The page arms a retry
+// when it handles a failure, which can be well after the stand-in logged the
+// request: a test moves the clock only once that has happened. The count
+// goes up before the link's own handler runs, in the same turn.
+function countSendAnswers() {
+  const fetch = window.fetch;
+  window.__sendAnswers = 0;
+  window.fetch = function (input, init) {
+    const answer = fetch.call(this, input, init);
+    if (String(input).endsWith("/send")) {
+      const handled = () => window.__sendAnswers++;
+      answer.then(handled, handled);
+    }
+    return answer;
+  };
 }
 
 const shop = { name: "Vélo Brest", logoUrl: null, settings: { welcomeLine1: null, welcomeLine2: null, thanksMessage: null, reviewUrl: null, reviewCaption: null, offerSelfEntry: true, offerLanguageMenu: true, offerReceiptEmail: true, offerReceiptQr: true } };
@@ -51,18 +68,22 @@ async function openTablet({ paired = true } = {}) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, locale: "fr-FR" });
   const page = await context.newPage();
   if (paired) await page.addInitScript((k) => localStorage.getItem("pelzo.display.key") ?? localStorage.setItem("pelzo.display.key", k), KEY);
+  await page.addInitScript(countSendAnswers);
   await page.clock.install({ time: new Date("2026-12-26T10:00:00Z") });
   await page.clock.pauseAt(new Date("2026-12-26T10:00:01Z"));
   await page.goto(lan.base + "/ecran");
-  const shows = (testId) => page.getByTestId(testId).first().waitFor({ state: "visible", timeout: 5000 });
-  const gone = (testId) => page.getByTestId(testId).first().waitFor({ state: "detached", timeout: 5000 });
+  const shows = (testId) => page.getByTestId(testId).first().waitFor({ state: "visible", timeout: 15000 });
+  const gone = (testId) => page.getByTestId(testId).first().waitFor({ state: "detached", timeout: 15000 });
   const typeCode = async (code) => {
     for (const d of code) await page.getByTestId(`lan-pairing-key-${d}`).click();
   };
   const open = async () => {
-    await waitFor(() => lan.streamCount() === 1);
-    await waitFor(() => lan.sent().some((m) => m.type === "hello"));
+    await waitFor(() => lan.streamCount() === 1, "the page's event stream");
+    await waitFor(() => lan.sent().some((m) => m.type === "hello"), "the page's hello");
   };
+  // Every /send the stand-in answered has been handled by the page.
+  const settled = () =>
+    waitFor(async () => (await page.evaluate(() => window.__sendAnswers)) === lan.sent().length, "the page to handle the answers to its sends");
   return {
     lan,
     page,
@@ -70,6 +91,7 @@ async function openTablet({ paired = true } = {}) {
     gone,
     typeCode,
     open,
+    settled,
     key: () => page.evaluate(() => localStorage.getItem("pelzo.display.key")),
     async close() {
       await context.close();
@@ -120,11 +142,11 @@ test("a dropped stream: ping, reconnect after 3 to 4 s, the cover after 5 s down
     await t.shows("screen-idle");
     t.lan.script("/events", 503);
     t.lan.dropStreams();
-    await waitFor(() => t.lan.count("/ping") === 1);
+    await waitFor(() => t.lan.count("/ping") === 1, "a ping after the drop");
     await t.page.clock.runFor(2999);
     assert.equal(t.lan.count("/events"), 1);
     await t.page.clock.runFor(1001);
-    await waitFor(() => t.lan.count("/events") === 2);
+    await waitFor(() => t.lan.count("/events") === 2, "the reconnection within 4000 ms of the drop");
     await t.page.clock.runFor(999);
     assert.equal(await t.page.getByTestId("lan-reconnecting").count(), 0);
     await t.page.clock.runFor(1);
@@ -132,9 +154,9 @@ test("a dropped stream: ping, reconnect after 3 to 4 s, the cover after 5 s down
     assert.equal(await t.page.getByTestId("lan-reconnecting").locator("p").innerText(), FR.reconnecting);
     // Restarted blank underneath: no stale screen behind the cover.
     assert.equal(await t.page.getByTestId("screen-idle").count(), 0);
-    await waitFor(() => t.lan.count("/ping") === 2);
+    await waitFor(() => t.lan.count("/ping") === 2, "a ping after the refused reconnection");
     await t.page.clock.runFor(4000);
-    await waitFor(() => t.lan.streamCount() === 1);
+    await waitFor(() => t.lan.streamCount() === 1, "the stream open again");
     t.lan.push(snapshot(IDLE));
     await t.gone("lan-reconnecting");
     await t.shows("screen-idle");
@@ -169,16 +191,20 @@ test("a receipt choice under 503 is sent again 1000 ms apart; a presence is not;
     t.lan.script("/send:receipt-choice", 503, 503);
     await t.page.getByTestId("receipt-print").click();
     const choices = () => t.lan.sent().filter((m) => m.type === "receipt-choice").length;
-    await waitFor(() => choices() === 1);
+    await waitFor(() => choices() === 1, "the receipt choice");
+    await t.settled();
     await t.page.clock.runFor(999);
     assert.equal(choices(), 1);
     await t.page.clock.runFor(1);
-    await waitFor(() => choices() === 2);
+    await waitFor(() => choices() === 2, "the first retry, 1000 ms after the first 503");
+    await t.settled();
     await t.page.clock.runFor(1000);
-    await waitFor(() => choices() === 3);
+    await waitFor(() => choices() === 3, "the second retry, 1000 ms after the second 503");
+    await t.settled();
     t.lan.script("/send:presence", 503);
     await t.page.clock.runFor(3000);
-    await waitFor(() => t.lan.sent().some((m) => m.type === "presence"));
+    await waitFor(() => t.lan.sent().some((m) => m.type === "presence"), "the presence 5000 ms after the link opened");
+    await t.settled();
     await t.page.clock.runFor(2000);
     assert.equal(choices(), 3);
     assert.equal(t.lan.sent().filter((m) => m.type === "presence").length, 1);

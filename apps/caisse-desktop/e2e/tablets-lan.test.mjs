@@ -154,19 +154,19 @@ test("tablets pair by code and by QR link, follow the till live, answer it, surv
     assert.equal(await ui.text("other-devices-count"), FR.devices_connected_none);
     const { secret } = await ui.lanSettings();
 
-    // Pairing by the typed code.
-    await ui.click("other-devices-pair");
-    await ui.waitShown("tablet-pairing-code");
+    // Pairing by the typed code. The tablet waits at its pairing screen before
+    // the code shows, so that it pairs before the dialog's first poll.
     const address = `http://${SHOP_IP}:${PORT}`;
-    assert.equal(await ui.text("tablet-pairing-address"), address);
-    assert.match(await ui.text("tablet-pairing-countdown"), /^Valable encore [0-9]+:[0-5][0-9]$/);
-    const code = await ui.text("tablet-pairing-code");
-    assert.match(code, /^[0-9]{6}$/);
-
     const a = await openTablet(`${address}/ecran`);
     tablets.push(a);
     await a.shows("lan-pairing");
     assert.equal(await a.page.evaluate(() => window.isSecureContext), false);
+    await ui.click("other-devices-pair");
+    await ui.waitShown("tablet-pairing-code");
+    assert.equal(await ui.text("tablet-pairing-address"), address);
+    assert.match(await ui.text("tablet-pairing-countdown"), /^Valable encore [0-9]+:[0-5][0-9]$/);
+    const code = await ui.text("tablet-pairing-code");
+    assert.match(code, /^[0-9]{6}$/);
     await a.typeCode(code.slice(0, 5));
     assert.equal(await a.page.getByTestId("lan-pairing-confirm").getAttribute("aria-disabled"), "true");
     await a.typeCode(String((Number(code[5]) + 1) % 10));
@@ -179,7 +179,7 @@ test("tablets pair by code and by QR link, follow the till live, answer it, surv
     // The till answers the tablet's hello with its current screen.
     await a.shows("screen-idle");
     assert.equal(await a.key(), secret);
-    // The code was used: the dialog drops it on its next poll.
+    // The code was used within the dialog's first poll period: it goes all the same.
     await ui.waitShown("tablet-pairing-new-code");
     assert.equal(await ui.shown("tablet-pairing-code"), false);
 

@@ -2,7 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { INITIAL_LAN_STATUS, setLanStatus } from "../lanStatus";
 import { LAN_SETTINGS_KEY, resetLanSettingsForTest } from "./settings";
-import { formatCountdown, useLanPairing } from "./useLanPairing";
+import { DIALOG_POLL_MS, formatCountdown, useLanPairing } from "./useLanPairing";
 
 const KEY = "q".repeat(43);
 const NOW = Date.parse("2026-12-26T10:00:00Z");
@@ -74,5 +74,61 @@ describe("pairing dialog model", () => {
     await tick(0);
     later.unmount();
     expect(calls.filter((c) => c === "lan_display_close_pairing")).toHaveLength(2);
+  });
+
+  // A small host: the status tells the pairing as it stands when asked.
+  function hostWith(pairingAtOpen: { expiresAtMs: number } | null, afterOpen?: () => void) {
+    const host = { pairing: pairingAtOpen, held: [] as (() => void)[], holdStatus: false };
+    pairingAnswer = async () => {
+      host.pairing = { expiresAtMs: NOW + 300_000 };
+      afterOpen?.();
+      return { code: "042917", expiresAtMs: NOW + 300_000 };
+    };
+    window.__CAISSE_SHELL__!.invoke = async (command: string) => {
+      calls.push(command);
+      if (command === "lan_display_open_pairing") return pairingAnswer();
+      if (command !== "lan_display_status") return null;
+      const answer = { ...status, pairing: host.pairing };
+      return host.holdStatus ? new Promise((r) => host.held.push(() => r(answer))) : answer;
+    };
+    return host;
+  }
+
+  it.each([
+    ["a device used it", null],
+    ["another code replaced it", { expiresAtMs: NOW + 200_000 }],
+  ])("ends the code at the first status after it came when %s before any poll saw it", async (_, after) => {
+    // The tablet pairs as soon as the code is out, before the dialog's next poll.
+    const host = hostWith(null, () => queueMicrotask(() => (host.pairing = after)));
+    const { result } = renderHook(() => useLanPairing());
+    await tick(DIALOG_POLL_MS);
+    expect(calls).toContain("lan_display_open_pairing");
+    expect(result.current.code).toBeNull();
+    expect(result.current.secondsLeft).toBeNull();
+    expect(result.current.opening).toBe(false);
+  });
+
+  it.each([
+    ["no pairing yet", null],
+    ["an earlier code about to expire", { expiresAtMs: NOW + 500 }],
+  ])("keeps the new code when a status asked before it came answers after it, showing %s", async (_, before) => {
+    const host = hostWith(before);
+    host.holdStatus = true;
+    const { result } = renderHook(() => useLanPairing());
+    await tick(0);
+    expect(result.current.code).toBe("042917");
+    host.holdStatus = false;
+    // The status asked at the opening, before the code came, answers only now.
+    host.held.shift()!();
+    await tick(0);
+    expect(result.current.code).toBe("042917");
+    expect(formatCountdown(result.current.secondsLeft!)).toBe("5:00");
+    host.held.forEach((release) => release());
+    await tick(DIALOG_POLL_MS);
+    expect(result.current.code).toBe("042917");
+    expect(formatCountdown(result.current.secondsLeft!)).toBe("4:59");
+    host.pairing = null;
+    await tick(DIALOG_POLL_MS);
+    expect(result.current.code).toBeNull();
   });
 });

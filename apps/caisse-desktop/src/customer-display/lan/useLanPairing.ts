@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { LanDisplayStatus } from "../lanStatus";
+import { setLanStatus, type LanDisplayStatus } from "../lanStatus";
 import { copyText } from "../../platform/clipboard";
-import { closeLanPairing, openLanPairing, type LanPairing } from "./commands";
+import { closeLanPairing, fetchLanStatus, openLanPairing, type LanPairing } from "./commands";
 import { getLanSettings } from "./settings";
-import { useLanStatusWhile } from "./useLanDevicesSection";
 import { useLanView } from "./useLanState";
 
 export const DIALOG_POLL_MS = 1000;
@@ -30,20 +29,43 @@ export const pairingLink = (address: string, secret: string): string => `${addre
 
 export const formatCountdown = (seconds: number): string => `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
 
+// A code held by the dialog, with the number of the open that brought it.
+interface HeldPairing extends LanPairing {
+  answer: number;
+}
+
 // The model of the pairing dialog; mounted only while the dialog is open.
 export function useLanPairing(): LanPairingModel {
   const { status } = useLanView();
   const [now, setNow] = useState(() => Date.now());
-  const [held, setHeld] = useState<LanPairing | null>(null);
+  const [held, setHeld] = useState<HeldPairing | null>(null);
   const [refusal, setRefusal] = useState<"cooldown" | "failed" | null>(null);
   const [opening, setOpening] = useState(false);
   const [copied, setCopied] = useState<boolean | null>(null);
   const mounted = useRef(true);
   const openedHere = useRef(false);
   const inFlight = useRef(false);
-  const sawHostPairing = useRef(false);
+  const answers = useRef(0);
 
-  useLanStatusWhile(true, DIALOG_POLL_MS, () => setNow(Date.now()));
+  // The host ends a pairing when a device used the code, it expired or too
+  // many wrong codes were typed, and the code shown must go with it. Only a
+  // status asked for after the code came can say so: one asked before dates
+  // from before the open, and a device may pair before any poll saw the code.
+  const refresh = useCallback(() => {
+    setNow(Date.now());
+    const asked = answers.current;
+    void fetchLanStatus().then((s) => {
+      if (!mounted.current || !s) return;
+      setLanStatus(s);
+      setHeld((h) => (h && h.answer === asked && s.pairing?.expiresAtMs !== h.expiresAtMs ? null : h));
+    });
+  }, []);
+
+  useEffect(() => {
+    refresh();
+    const timer = setInterval(refresh, DIALOG_POLL_MS);
+    return () => clearInterval(timer);
+  }, [refresh]);
 
   const open = useCallback(() => {
     if (inFlight.current) return;
@@ -60,14 +82,14 @@ export function useLanPairing(): LanPairingModel {
       setOpening(false);
       if ("pairing" in answer) {
         openedHere.current = true;
-        sawHostPairing.current = false;
-        setHeld(answer.pairing);
-        setNow(Date.now());
+        answers.current += 1;
+        setHeld({ ...answer.pairing, answer: answers.current });
+        refresh();
       } else {
         setRefusal(answer.refusal);
       }
     });
-  }, []);
+  }, [refresh]);
 
   useEffect(() => {
     mounted.current = true;
@@ -78,15 +100,9 @@ export function useLanPairing(): LanPairingModel {
     };
   }, [open]);
 
-  // The host ends a pairing when a device used the code, it expired or too
-  // many wrong codes were typed: the code shown must go with it.
-  const hostPairing = status.pairing;
-  useEffect(() => {
-    if (!held) return;
-    if (hostPairing) sawHostPairing.current = true;
-    else if (sawHostPairing.current) setHeld(null);
-  }, [held, hostPairing]);
-  const expiresAtMs = hostPairing?.expiresAtMs ?? held?.expiresAtMs ?? 0;
+  // A status that shows another expiry has just ended the code, or dates from
+  // before it: the held code's own expiry is the one to count down.
+  const expiresAtMs = held?.expiresAtMs ?? 0;
   useEffect(() => {
     if (held && now >= expiresAtMs) setHeld(null);
   }, [held, now, expiresAtMs]);
