@@ -233,6 +233,71 @@ test("a footer draft the saved record has caught up with is no change: leaving a
   }
 });
 
+test("a draft kept by a page that is not open is named on the bar with a link to it; discard all drops it and leaving asks nothing", async () => {
+  const { page, close } = await openTill("#/settings/ticket");
+  try {
+    await signedIn(page);
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Fermé le lundi");
+    await page.waitForSelector(id("settings-save-all"));
+    await page.click(id("settings-nav-printer"));
+    // The printer page itself, not its frame: until its code has loaded, the ticket page stays mounted behind it.
+    await page.waitForSelector(id("printer-section"));
+
+    assert.match(await text(page, "settings-unsaved-elsewhere"), /^Modifications non enregistrées sur une autre page\s*:\s*Ticket$/);
+    assert.equal(await page.isVisible(id("settings-save-all")), false, "nothing on the printer page to save");
+    await page.click(id("settings-unsaved-page-ticket"));
+    await fieldShows(page, footerField, "Fermé le lundi");
+    assert.equal(new URL(page.url()).hash, "#/settings/ticket");
+    assert.equal(await page.isVisible(id("settings-unsaved-elsewhere")), false, "the open page's own draft is not elsewhere");
+
+    await page.click(id("settings-nav-printer"));
+    await page.waitForSelector(id("printer-section"));
+    await page.click(id("settings-discard-all"));
+    await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
+    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about a draft discard all should have dropped");
+
+    await page.click(id("nav-settings"));
+    await page.click(id("settings-nav-ticket"));
+    await fieldShows(page, footerField, "Merci de votre visite !");
+    assert.equal(await storedFooter(), "Merci de votre visite !");
+  } finally {
+    await close();
+  }
+});
+
+test("save all saves the open page; a draft kept by another page stays named on the bar, and leaving still asks", async () => {
+  const { page, close } = await openTill("#/settings/customer-display");
+  try {
+    await signedIn(page);
+    const welcome = id("display-custom-welcome_line_1");
+    await page.waitForSelector(welcome);
+    await page.fill(welcome, "Bonjour et bienvenue");
+    await page.click(id("settings-nav-ticket"));
+    await page.waitForSelector(footerField);
+    await page.fill(footerField, "Fermé le lundi");
+    await page.waitForSelector(`${id("ticket-footer-save")}:enabled`);
+    assert.match(await text(page, "settings-save-bar"), /1 modification non enregistrée/);
+    assert.match(await text(page, "settings-unsaved-elsewhere"), /autre page\s*:\s*Écran client$/);
+
+    await page.click(id("settings-save-all"));
+    await page.waitForSelector(id("settings-saved"), { timeout: 15000 });
+    assert.equal(await storedFooter(), "Fermé le lundi");
+    assert.equal(await page.isVisible(id("settings-save-all")), false);
+    assert.match(await text(page, "settings-unsaved-elsewhere"), /autre page\s*:\s*Écran client$/, "the other page's draft is still named");
+
+    await page.click(id("nav-sales"));
+    await page.waitForSelector(id("leave-guard"));
+    await page.click(id("leave-guard-stay"));
+    await page.click(id("settings-unsaved-page-customer-display"));
+    await fieldShows(page, welcome, "Bonjour et bienvenue");
+  } finally {
+    await close();
+  }
+});
+
 test("receipt switches saved one over the other: a late answer does not put back the other switch", async () => {
   const { page, close } = await openTill("#/settings/ticket");
   try {

@@ -12,7 +12,7 @@ import {
 } from "@pelzo/caisse-core";
 import { documentTranslator } from "../i18n";
 import { hasSystemPrinting } from "../platform/shell";
-import { useKeyedDraft } from "../settings/drafts";
+import { draftKey, useKeyedDraft } from "../settings/drafts";
 import { useViewer } from "../team/viewer";
 import { PrinterError, printerFailureKind, type PrinterFailureKind } from "./errors";
 import { currentReceiptSession } from "./receiptSession";
@@ -41,7 +41,7 @@ export interface PrinterSettingsCard {
   runFinder: () => Promise<void>;
 }
 
-const DRAFT_KEY = "printer.draft";
+const DRAFT_KEY = draftKey("printer", "draft");
 const IDLE: PrintState = { status: "idle" };
 
 const sameSettings = (a: PrinterSettings, b: PrinterSettings): boolean => JSON.stringify(a) === JSON.stringify(b);

@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { Button, Notice } from "../components/fields";
 import { goTo } from "../shell/routes";
 import { setLeaveBlocker } from "../shell/leaveGuard";
-import { SETTINGS_GROUPS, entryForSegment, visibleEntries, type SettingsEntry } from "./registry";
+import { SETTINGS_GROUPS, entriesWithDrafts, entryForSegment, visibleEntries, type SettingsEntry } from "./registry";
 import { SaveScope, type SaveAllResult } from "./saveScope";
 import { SaveScopeContext, useDirtySectionCount } from "./SaveScopeContext";
 import { SettingsDraftsProvider, useSettingsDrafts } from "./drafts";
@@ -37,13 +37,17 @@ function SettingsFrame({ scope, segment, updateInstallBlocked, onUpdateInstallin
   const entry = entryForSegment(entries, segment);
   const dirty = useDirtySectionCount(scope);
   const drafts = useSettingsDrafts();
-  const heldDrafts = drafts?.keys().length ?? 0;
+  const draftKeys = drafts?.keys() ?? [];
+  const heldDrafts = draftKeys.length;
+  // Drafts kept by pages not open: the bar points at them, as the guard counts them.
+  const elsewhere = entriesWithDrafts(entries, draftKeys, entry);
+  const unsaved = dirty > 0 || heldDrafts > 0;
   const [result, setResult] = useState<SaveAllResult | null>(null);
   const [saving, setSaving] = useState(false);
 
   useEffect(() => {
-    setLeaveBlocker(LEAVE_BLOCKER, dirty > 0 || heldDrafts > 0);
-  }, [dirty, heldDrafts]);
+    setLeaveBlocker(LEAVE_BLOCKER, unsaved);
+  }, [unsaved]);
   useEffect(() => () => setLeaveBlocker(LEAVE_BLOCKER, false), []);
 
   // A page that installs reports it; leaving the page ends the report.
@@ -65,6 +69,8 @@ function SettingsFrame({ scope, segment, updateInstallBlocked, onUpdateInstallin
   };
   const discardAll = () => {
     scope.discardAll();
+    // The drafts of pages not open too, and any the open page's sections left.
+    drafts?.clear();
     setResult(null);
   };
 
@@ -94,18 +100,31 @@ function SettingsFrame({ scope, segment, updateInstallBlocked, onUpdateInstallin
         })}
       </nav>
       <div className="pz-settings-body">
-        {(dirty > 0 || result) && (
+        {(unsaved || result) && (
           <div className="pz-save-bar" data-testid="settings-save-bar">
+            {dirty > 0 && <span className="pz-save-bar-text">{t("settingsFrame.unsaved", { count: dirty })}</span>}
+            {elsewhere.length > 0 && (
+              <span className="pz-save-bar-text" data-testid="settings-unsaved-elsewhere">
+                {t("settingsFrame.unsaved_elsewhere", { count: elsewhere.length })}{" "}
+                {elsewhere.map((e, i) => (
+                  <span key={e.key}>
+                    {i > 0 && ", "}
+                    <a href={`#/settings/${e.segment}`} data-testid={`settings-unsaved-page-${e.segment}`}>
+                      {t(e.titleKey)}
+                    </a>
+                  </span>
+                ))}
+              </span>
+            )}
+            {unsaved && (
+              <Button onClick={discardAll} disabled={saving} data-testid="settings-discard-all">
+                {t("settingsFrame.discard_all")}
+              </Button>
+            )}
             {dirty > 0 && (
-              <>
-                <span className="pz-save-bar-text">{t("settingsFrame.unsaved", { count: dirty })}</span>
-                <Button onClick={discardAll} disabled={saving} data-testid="settings-discard-all">
-                  {t("settingsFrame.discard_all")}
-                </Button>
-                <Button variant="primary" onClick={() => void saveAll()} disabled={saving} data-testid="settings-save-all">
-                  {saving ? t("settingsFrame.saving") : t("settingsFrame.save_all")}
-                </Button>
-              </>
+              <Button variant="primary" onClick={() => void saveAll()} disabled={saving} data-testid="settings-save-all">
+                {saving ? t("settingsFrame.saving") : t("settingsFrame.save_all")}
+              </Button>
             )}
             {result && <SaveOutcome result={result} />}
           </div>

@@ -1,5 +1,8 @@
-import { describe, expect, it } from "vitest";
-import { changedDraft, settleDraft } from "./drafts";
+import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, renderHook } from "@testing-library/react";
+import { createElement, type ReactNode } from "react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { changedDraft, draftKey, settleDraft, SettingsDraftsProvider, useKeyedDraft, useSettingsDrafts } from "./drafts";
 
 const trimmedSame = (a: string, b: string) => a.trim() === b.trim();
 
@@ -47,5 +50,33 @@ describe("a draft the section takes for its stored value", () => {
     ["no draft", undefined, undefined],
   ] as const)("%s", (_name, draft, expected) => {
     expect(changedDraft<string>(draft, "A", trimmedSame)).toBe(expected);
+  });
+});
+
+describe("clearing the settings screen's drafts", () => {
+  afterEach(cleanup);
+
+  it("drops the drafts of every page, and their readers see it", () => {
+    const client = new QueryClient();
+    const wrapper = ({ children }: { children: ReactNode }) =>
+      createElement(QueryClientProvider, { client }, createElement(SettingsDraftsProvider, null, children));
+    const { result } = renderHook(
+      () => ({
+        footer: useKeyedDraft<string>(draftKey("ticket", "receiptFooter")),
+        display: useKeyedDraft<{ welcome: string }>(draftKey("customerDisplay", "edits")),
+        drafts: useSettingsDrafts(),
+      }),
+      { wrapper },
+    );
+    act(() => {
+      result.current.footer[1]("Fermé le lundi");
+      result.current.display[1]({ welcome: "Bonjour" });
+    });
+    expect(result.current.drafts?.keys()).toEqual(["ticket.receiptFooter", "customerDisplay.edits"]);
+
+    act(() => result.current.drafts?.clear());
+    expect(result.current.footer[0]).toBeUndefined();
+    expect(result.current.display[0]).toBeUndefined();
+    expect(result.current.drafts?.keys()).toEqual([]);
   });
 });

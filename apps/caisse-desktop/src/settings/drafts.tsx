@@ -2,6 +2,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { useQuery } from "@tanstack/react-query";
 import { useAuthToken } from "../api/session";
 import { companyIdentityQuery, establishmentLegalQuery } from "./queries";
+import type { SettingsEntry } from "./registry";
 import type { CompanyIdentity, EstablishmentLegal } from "./shopRecords";
 
 // The drafts shared by the settings sections while the settings screen is
@@ -20,6 +21,21 @@ export interface SettingsDrafts {
   setDraft<T>(key: string, value: T | undefined): void;
   /** The keys of the drafts held. */
   keys(): string[];
+  /** Drops every keyed draft. */
+  clear(): void;
+}
+
+/**
+ * A keyed draft's key names the settings page it belongs to, so the frame can
+ * point at a draft of a page that is not open.
+ */
+export function draftKey(page: SettingsEntry["key"], name: string): string {
+  return `${page}.${name}`;
+}
+
+/** The page a keyed draft belongs to. */
+export function draftPage(key: string): string {
+  return key.split(".")[0];
 }
 
 const DraftsContext = createContext<SettingsDrafts | null>(null);
@@ -45,6 +61,12 @@ export function SettingsDraftsProvider({ children }: { children: ReactNode }) {
     setVersion((v) => v + 1);
   }, []);
 
+  const clear = useCallback(() => {
+    if (store.current.size === 0) return;
+    store.current.clear();
+    setVersion((v) => v + 1);
+  }, []);
+
   const value = useMemo<SettingsDrafts>(
     () => ({
       legal: {
@@ -55,9 +77,10 @@ export function SettingsDraftsProvider({ children }: { children: ReactNode }) {
       draft: <T,>(key: string) => store.current.get(key) as T | undefined,
       setDraft,
       keys: () => [...store.current.keys()],
+      clear,
     }),
     // `version` stands for the keyed drafts' contents.
-    [company.data, legal.data, company.isPending, legal.isPending, enabled, setDraft, version],
+    [company.data, legal.data, company.isPending, legal.isPending, enabled, setDraft, clear, version],
   );
   return <DraftsContext.Provider value={value}>{children}</DraftsContext.Provider>;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { SETTINGS_REGISTRY, entryForSegment, visibleEntries } from "./registry";
+import { draftKey } from "./drafts";
+import { SETTINGS_REGISTRY, entriesWithDrafts, entryForSegment, visibleEntries } from "./registry";
 
 const owner = { isOwner: true };
 const cashier = { isOwner: false };
@@ -27,5 +28,20 @@ describe("settings registry", () => {
     expect(entryForSegment(entries, null)?.key).toBe("printer");
     expect(entryForSegment(entries, "mises-a-jour")?.key).toBe("updates");
     expect(entryForSegment(entries, "customer-display")).toBeNull();
+  });
+
+  const footer = draftKey("ticket", "receiptFooter");
+  const display = draftKey("customerDisplay", "edits");
+  const printer = draftKey("printer", "draft");
+  it.each([
+    ["a footer draft, the printer page open", "printer", false, [footer], ["ticket"]],
+    ["the open page's own draft is not elsewhere", "ticket", false, [footer], []],
+    ["several pages, in the list's order, each once", "updates", false, [display, footer, printer, draftKey("ticket", "other")], ["printer", "ticket", "customerDisplay"]],
+    ["a page this device does not show is not named", "printer", true, [display, footer], ["ticket"]],
+    ["a key of no page", "printer", false, ["nopage.draft", "printerish.draft"], []],
+    ["no drafts", "printer", false, [], []],
+  ] as const)("names the pages holding drafts elsewhere: %s", (_name, openSegment, mobile, keys, expected) => {
+    const entries = visibleEntries(owner, mobile);
+    expect(entriesWithDrafts(entries, keys, entryForSegment(entries, openSegment)).map((e) => e.key)).toEqual(expected);
   });
 });

@@ -1,5 +1,6 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import { isMobileDevice } from "../platform/shell";
+import { draftPage } from "./drafts";
 import type { SettingsViewer } from "./viewer";
 
 // The settings pages. Each page's component lives in a file of its own under
@@ -82,4 +83,10 @@ export function visibleEntries(viewer: SettingsViewer, mobile = isMobileDevice()
 export function entryForSegment(entries: readonly SettingsEntry[], segment: string | null): SettingsEntry | null {
   if (segment === null) return entries[0] ?? null;
   return entries.find((e) => e.segment === segment) ?? null;
+}
+
+/** The pages other than the open one that hold any of the keyed drafts, in the list's order. */
+export function entriesWithDrafts(entries: readonly SettingsEntry[], draftKeys: readonly string[], open: SettingsEntry | null): SettingsEntry[] {
+  const pages = new Set(draftKeys.map(draftPage));
+  return entries.filter((e) => e !== open && pages.has(e.key));
 }

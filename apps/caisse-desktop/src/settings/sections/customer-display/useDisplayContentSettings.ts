@@ -5,7 +5,7 @@ import { useAuthToken } from "../../../api/session";
 import { customerDisplaySettingsQuery, useCustomerDisplaySettings } from "../../../customer-display/access";
 import type { CustomerDisplayRecordInput } from "../../../customer-display/screenBuilder";
 import { establishmentQuery } from "../../queries";
-import { changedDraft, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
+import { changedDraft, draftKey, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
 import {
   contentFlags,
   errorFieldOf,
@@ -16,7 +16,7 @@ import {
   type DisplayContentForm,
 } from "./contentForm";
 
-export const CONTENT_DRAFT_KEY = "customerDisplay.edits";
+export const CONTENT_DRAFT_KEY = draftKey("customerDisplay", "edits");
 
 const sameForm = (a: DisplayContentForm, b: DisplayContentForm) => JSON.stringify(a) === JSON.stringify(b);
 

@@ -6,11 +6,11 @@ import { Button, Notice, TextField } from "../../../components/fields";
 import { establishmentLegalQuery } from "../../queries";
 import { normalizeFooter, saveReceiptFooter } from "../../shopWrites";
 import { SectionCard } from "../../SectionCard";
-import { changedDraft, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
+import { changedDraft, draftKey, settleDraft, useKeyedDraft, useUnchangedDraftDropped } from "../../drafts";
 import { useSaveSection } from "../../SaveScopeContext";
 
 export const FOOTER_SECTION_ID = "ticket-footer";
-const DRAFT_KEY = "ticket.receiptFooter";
+const DRAFT_KEY = draftKey("ticket", "receiptFooter");
 
 const sameFooter = (a: string | null, b: string | null) => normalizeFooter(a) === normalizeFooter(b);
 
