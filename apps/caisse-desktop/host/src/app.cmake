@@ -51,6 +51,11 @@ set_source_files_properties("${CAISSE_ASSET_CPP}" PROPERTIES OBJECT_DEPENDS "${C
 
 add_executable(caisse-pelzo src/main.cpp src/lib.cpp)
 target_link_libraries(caisse-pelzo PRIVATE caisse_framework caisse_embedded_assets caisse_bridges caisse_terminal_keys caisse_updater caisse_printer caisse_lan_display)
+# WebKitGTK's link options export every symbol of the executable, for
+# plug-ins that look symbols up in the program; the host loads none, and its
+# thousands of exported symbols slow the start-up's symbol lookups. Given as
+# a library item, it comes after those options and wins.
+target_link_libraries(caisse-pelzo PRIVATE -Wl,--no-export-dynamic)
 if(CAISSE_AUTOMATION)
   target_compile_definitions(caisse-pelzo PRIVATE CAISSE_AUTOMATION=1)
 endif()
