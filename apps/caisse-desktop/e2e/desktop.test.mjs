@@ -2,6 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createPublicKey, verify } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
 import { hostRunning, newSession, startDriver, waitFor } from "./webdriver.mjs";
 
@@ -30,6 +31,41 @@ test("main opens maximized, titled Pelzo, on the embedded page with its policy",
     assert.match(policy, /style-src 'self' 'unsafe-inline' 'nonce-[A-Za-z0-9+/=]+'/);
     const nonce = await s.run("done(document.querySelector('style[nonce]').nonce)");
     assert.ok(nonce && !nonce.includes("CAISSE"), "the style nonce placeholder is filled");
+  } finally {
+    await s.del();
+  }
+});
+
+// The icon reaches the window manager as the window's _NET_WM_ICON property.
+function iconSizesOfWindowsNamed(title) {
+  const x = (cmd, args) => execFileSync(cmd, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  let ids = [];
+  try {
+    ids = x("xdotool", ["search", "--name", `^${title}$`]).split("\n").filter(Boolean);
+  } catch {
+    return []; // no such window yet
+  }
+  return ids.flatMap((id) => {
+    try {
+      return [...x("xprop", ["-id", id, "_NET_WM_ICON"]).matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
+    } catch {
+      return []; // gone meanwhile
+    }
+  });
+}
+
+test("main carries the application icon, 32 by 32", async () => {
+  const s = await newSession(driver);
+  try {
+    await waitFor(() => s.run("done(!!document.querySelector('[data-testid=sign-in]'))"), { timeout: 20000 });
+    // Until it is set, GTK shows a stock icon of its own theme.
+    let last = [];
+    await waitFor(() => {
+      last = iconSizesOfWindowsNamed("Pelzo");
+      return last.length > 0 && last.every((size) => size === "32x32");
+    }, { timeout: 20000 }).catch(() => {
+      throw new Error(`the window titled Pelzo did not get the 32x32 icon within 20 s of its first screen (icons: ${JSON.stringify(last)})`);
+    });
   } finally {
     await s.del();
   }

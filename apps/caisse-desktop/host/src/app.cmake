@@ -59,12 +59,17 @@ endif()
 # Each executable compiles the page origin itself (src/framework/page_origin.cpp).
 add_executable(caisse-pelzo src/framework/page_origin.cpp)
 target_link_libraries(caisse-pelzo PRIVATE caisse_app)
+# WebKitGTK's link options export every symbol of the executable, for
+# plug-ins that look symbols up in the program; the host loads none, and its
+# thousands of exported symbols slow the start-up's symbol lookups. Given as
+# a library item, it comes after those options and wins.
+target_link_libraries(caisse-pelzo PRIVATE -Wl,--no-export-dynamic)
 
 # The development build (./caisse dev): the same host, whose windows load the
 # interface from its development server on http://localhost:1420 with hot
 # reload. One compile and a link more; release builds never ship it.
 add_executable(caisse-pelzo-dev src/framework/page_origin.cpp)
 target_compile_definitions(caisse-pelzo-dev PRIVATE CAISSE_DEV_SERVER=1)
-target_link_libraries(caisse-pelzo-dev PRIVATE caisse_app)
+target_link_libraries(caisse-pelzo-dev PRIVATE caisse_app -Wl,--no-export-dynamic)
 
 add_subdirectory(tests)

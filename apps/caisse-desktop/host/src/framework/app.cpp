@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -52,6 +53,7 @@ struct Application::Impl {
     CommandHandler invoke;
     PermissionCheck permissions;
     GObjectPtr<WebKitWebContext> context;
+    std::future<GObjectPtr<GdkPixbuf>> icon;  // decoding while the start is under way
     std::unique_ptr<GtkWindows> windows;  // after the context: its views go first
 
     void fire(const std::string& label, WindowEvent e) {
@@ -60,6 +62,9 @@ struct Application::Impl {
 };
 
 namespace {
+
+// The icon of the application being built, from build() to its constructor.
+std::future<GObjectPtr<GdkPixbuf>> decoding_icon;
 
 // ---- main-thread hand-off --------------------------------------------------
 
@@ -189,6 +194,15 @@ AppBuilder& AppBuilder::window_state(WindowStateSettings settings) {
 
 Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context) {
     if (!context.assets) return err("no embedded interface files");
+    // Decoding the icon is the image loader's first use, some milliseconds:
+    // it needs no display, so it runs beside GTK's and the web context's
+    // set-up, and is waited for only when the first window opens.
+    const EmbeddedAssetTable* assets = context.assets;
+    try {
+        decoding_icon = std::async(std::launch::async, [assets] { return decode_window_icon(*assets); });
+    } catch (const std::system_error&) {
+        decoding_icon = std::async(std::launch::deferred, [assets] { return decode_window_icon(*assets); });
+    }
     if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
     return std::unique_ptr<Application>(new Application(std::move(*this), std::move(context)));
 }
@@ -203,7 +217,7 @@ Application::Application(AppBuilder&& b, AppContext context)
     impl_->invoke = std::move(b.invoke_);
     impl_->permissions = std::move(b.permissions_);
     set_content_security_policy(context_.config.content_security_policy);
-    set_default_window_icon(*context_.assets);
+    impl_->icon = std::move(decoding_icon);
 
     std::unique_ptr<WindowStateStore> remembered;
     if (b.window_state_) {
@@ -248,6 +262,7 @@ void Application::run() {
         [](gpointer data) -> gboolean {
             auto* self = static_cast<Application*>(data);
             self->impl_->windows->quit_with_last_window();
+            if (self->impl_->icon.valid()) set_default_window_icon(self->impl_->icon.get().get());
             for (const auto& window : self->context_.config.start_windows) {
                 if (auto r = self->impl_->windows->create_webview_window(window); !r) {
                     log_line("framework", "fatal: cannot open window " + window.label + ": " + r.error());

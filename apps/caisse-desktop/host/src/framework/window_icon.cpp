@@ -6,25 +6,28 @@
 
 namespace caisse::framework {
 
-void set_default_window_icon(const AssetSource& assets) {
+GObjectPtr<GdkPixbuf> decode_window_icon(const AssetSource& assets) {
     auto svg = assets.lookup("/favicon.svg");
-    if (!svg) return;
+    if (!svg) return {};
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
-    if (!loader) return;
+    if (!loader) return {};
     gdk_pixbuf_loader_set_size(loader, 32, 32);
     const bool ok =
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf) {
-        GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-        gtk_window_set_default_icon(rgba);
-        g_object_unref(rgba);
+    GObjectPtr<GdkPixbuf> rgba(pixbuf ? gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0) : nullptr);
+    if (!pixbuf) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    return rgba;
+}
+
+void set_default_window_icon(GdkPixbuf* icon) {
+    if (icon) {
+        gtk_window_set_default_icon(icon);
     } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
         log_line("framework", "the window icon could not be loaded");
     }
-    g_object_unref(loader);
 }
 
 }  // namespace caisse::framework
