@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveFolder } from "./support/http.mjs";
 import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { leaveSettingsAsks } from "./support/browser.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 
@@ -196,9 +197,7 @@ test("a display text typed back to its saved value is no change: leaving asks no
     await page.waitForSelector(id("settings-save-all"));
     await page.fill(id("display-custom-welcome_line_2"), "Bonne route !");
     await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
-    await page.click(id("nav-sales"));
-    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
-    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about work the save bar did not show");
+    assert.equal(await leaveSettingsAsks(page), false, "the guard asked about work the save bar did not show");
   } finally {
     await close();
   }

@@ -4,7 +4,7 @@
 // Needs the fixed stand-in ports: runs inside a private network namespace.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { byTestId as id, chromiumSuite, signInPage } from "./support/browser.mjs";
+import { byTestId as id, chromiumSuite, leaveSettingsAsks, signInPage } from "./support/browser.mjs";
 import { DEMO_CASHIER, DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
 
 const web = chromiumSuite();
@@ -199,9 +199,7 @@ test("a footer that only differs from the saved one by spaces around it is no ch
       await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
       assert.equal(await page.inputValue(footerField), typed, `${how}: the field keeps what was typed`);
 
-      await page.click(id("nav-sales"));
-      await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
-      assert.equal(await page.isVisible(id("leave-guard")), false, `${how}: the guard asked about work the save bar did not show`);
+      assert.equal(await leaveSettingsAsks(page), false, `${how}: the guard asked about work the save bar did not show`);
     } finally {
       await close();
     }
@@ -225,9 +223,7 @@ test("a footer draft the saved record has caught up with is no change: leaving a
     await fieldShows(page, footerField, "Fermé le lundi");
     await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
 
-    await page.click(id("nav-sales"));
-    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
-    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about a draft the save bar did not show");
+    assert.equal(await leaveSettingsAsks(page), false, "the guard asked about a draft the save bar did not show");
   } finally {
     await close();
   }
@@ -255,9 +251,7 @@ test("a draft kept by a page that is not open is named on the bar with a link to
     await page.waitForSelector(id("printer-section"));
     await page.click(id("settings-discard-all"));
     await page.waitForSelector(id("settings-save-bar"), { state: "detached" });
-    await page.click(id("nav-sales"));
-    await page.waitForSelector(`${id("sales-stand-in")}, ${id("leave-guard")}`);
-    assert.equal(await page.isVisible(id("leave-guard")), false, "the guard asked about a draft discard all should have dropped");
+    assert.equal(await leaveSettingsAsks(page), false, "the guard asked about a draft discard all should have dropped");
 
     await page.click(id("nav-settings"));
     await page.click(id("settings-nav-ticket"));

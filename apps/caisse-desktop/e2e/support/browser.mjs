@@ -59,3 +59,11 @@ export async function signInPage(page, who = DEMO_OWNER, { landing } = {}) {
   await page.click(byTestId("sign-in-submit"));
   if (landing) await page.waitForSelector(byTestId(landing));
 }
+
+// Leaves the settings for the sales screen; answers whether the leave guard
+// asked first (its dialog, or the sales screen, is what the page shows next).
+export async function leaveSettingsAsks(page) {
+  await page.click(byTestId("nav-sales"));
+  await page.waitForSelector(`${byTestId("sales-stand-in")}, ${byTestId("leave-guard")}`);
+  return page.isVisible(byTestId("leave-guard"));
+}
