@@ -114,6 +114,19 @@ async function forgetPrefs(ui) {
 
 const displayWindows = () => xs.windowsNamed("Caisse Pelzo");
 // The window asks the window manager for no frame (Motif hints: flags, functions, decorations).
+// From fresh preferences with one customer monitor plugged in: the display
+// turned on shows full screen there; answers its window.
+async function displayOnTheOneCustomerMonitor(ui) {
+  await forgetPrefs(ui);
+  await plugCustomerMonitors(ui, 1);
+  await signInToDisplaySettings(ui);
+  await ui.click("customer-display-enabled");
+  await ui.saveAll();
+  await waitFor(async () => (await statusText(ui)) === "Affiché sur l’écran 2");
+  const [w] = await waitFor(() => (displayWindows().length === 1 ? displayWindows() : null));
+  return w;
+}
+
 function borderless(id) {
   const [flags, , decorations] = (/= (.*)$/m.exec(xs.prop(id, "_MOTIF_WM_HINTS"))?.[1] ?? "").split(", ").map(Number);
   return (flags & 2) !== 0 && decorations === 0;
@@ -304,13 +317,7 @@ test("under the window manager the display stays put: a shift is undone, a close
   await standIns.reset();
   const ui = await openTill();
   try {
-    await forgetPrefs(ui);
-    await plugCustomerMonitors(ui, 1);
-    await signInToDisplaySettings(ui);
-    await ui.click("customer-display-enabled");
-    await ui.saveAll();
-    await waitFor(async () => (await statusText(ui)) === "Affiché sur l’écran 2");
-    const [w] = await waitFor(() => (displayWindows().length === 1 ? displayWindows() : null));
+    const w = await displayOnTheOneCustomerMonitor(ui);
     const where = (d) => [d.id, d.x, d.y, d.width, d.height];
     assert.deepEqual(where(w), [w.id, 1920, 0, 1280, 1024]);
 
@@ -353,13 +360,7 @@ test("at scale 2 the full-screen display still covers its monitor exactly", asyn
   await standIns.reset();
   const ui = await openTill({ GDK_SCALE: 2 });
   try {
-    await forgetPrefs(ui);
-    await plugCustomerMonitors(ui, 1);
-    await signInToDisplaySettings(ui);
-    await ui.click("customer-display-enabled");
-    await ui.saveAll();
-    await waitFor(async () => (await statusText(ui)) === "Affiché sur l’écran 2");
-    const [w] = await waitFor(() => (displayWindows().length === 1 ? displayWindows() : null));
+    const w = await displayOnTheOneCustomerMonitor(ui);
     assert.deepEqual([w.x, w.y, w.width, w.height], [1920, 0, 1280, 1024]);
   } finally {
     await ui.close();
