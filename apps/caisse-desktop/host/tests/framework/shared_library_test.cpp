@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "commands/cups_lib.hpp"
 #include "framework/curl_lib.hpp"
 
