@@ -1,17 +1,15 @@
 #include "bridges/http.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "bridges/scope.hpp"
 #include "bridges/support.hpp"
 #include "framework/args.hpp"
+#include "framework/curl_lib.hpp"
 #include "framework/curl_socket.hpp"
 
 namespace caisse::bridges {
@@ -57,11 +55,14 @@ struct Transfer {
     bool too_large = false;
 };
 
+// libcurl's functions; only called once curl_lib() has found them.
+const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
+
 struct CurlFree {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { libcurl().curl_easy_cleanup(h); }
 };
 struct SlistFree {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { libcurl().curl_slist_free_all(l); }
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -118,24 +119,19 @@ bool same_name(const std::string& a, std::string_view b) {
            });
 }
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 Result<Response> perform(Request& r) {
-    global_init();
+    if (!framework::curl_lib()) return err("cannot start a request: " + framework::curl_lib().error());
     ParsedUrl url = r.url;
     std::string method = r.method;
     auto body = r.body;
     Headers headers = r.headers;
     for (std::int64_t hop = 0;; ++hop) {
-        std::unique_ptr<CURL, CurlFree> h(curl_easy_init());
+        std::unique_ptr<CURL, CurlFree> h(libcurl().curl_easy_init());
         if (!h) return err("cannot start a request");
         std::unique_ptr<curl_slist, SlistFree> list;
         for (const auto& [k, v] : headers) {
             const std::string line = v.empty() ? k + ";" : k + ": " + v;
-            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+            curl_slist* grown = libcurl().curl_slist_append(list.get(), line.c_str());
             if (!grown) return err("out of memory");
             (void)list.release();
             list.reset(grown);
@@ -144,44 +140,44 @@ Result<Response> perform(Request& r) {
         t.cancelled = &r.cancelled;
         char error_text[CURL_ERROR_SIZE] = {0};
         CURL* c = h.get();
-        curl_easy_setopt(c, CURLOPT_URL, url.href.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked against the scope here
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        libcurl().curl_easy_setopt(c, CURLOPT_URL, url.href.c_str());
+        libcurl().curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        libcurl().curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked against the scope here
+        libcurl().curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        libcurl().curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
+        libcurl().curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
+        libcurl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        libcurl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        libcurl().curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        libcurl().curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+        libcurl().curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+        libcurl().curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        libcurl().curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+        libcurl().curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+        libcurl().curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        libcurl().curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        libcurl().curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         if (method == "HEAD") {
-            curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+            libcurl().curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
         } else if (method != "GET" || body) {
-            curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+            libcurl().curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (body) {
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+            libcurl().curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            libcurl().curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
         }
-        if (list) curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+        if (list) libcurl().curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
 
         if (r.cancelled.load()) return err("request cancelled");
-        const CURLcode code = curl_easy_perform(c);
+        const CURLcode code = libcurl().curl_easy_perform(c);
         if (r.cancelled.load()) return err("request cancelled");
         if (t.too_large) return err("response body too large");
-        if (code != CURLE_OK) return err(std::string(error_text[0] ? error_text : curl_easy_strerror(code)));
+        if (code != CURLE_OK) return err(std::string(error_text[0] ? error_text : libcurl().curl_easy_strerror(code)));
 
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         char* location = nullptr;
-        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+        libcurl().curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
         const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (redirect && location && hop < r.max_redirections) {
             auto next = check_url(r.scopes, location);

@@ -1,6 +1,5 @@
 #include "bridges/scope.hpp"
 
-#include <curl/curl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
+#include "framework/curl_lib.hpp"
 
 namespace caisse::bridges {
 
@@ -93,17 +94,20 @@ bool valid_host(std::string_view h) {
     });
 }
 
+// libcurl's functions; only called once curl_lib() has found them.
+const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
+
 struct CurlUrlFree {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { libcurl().curl_url_cleanup(u); }
 };
 
 std::string url_part(CURLU* u, CURLUPart part, unsigned flags, bool* present = nullptr) {
     char* out = nullptr;
-    CURLUcode rc = curl_url_get(u, part, &out, flags);
+    CURLUcode rc = libcurl().curl_url_get(u, part, &out, flags);
     if (present) *present = rc == CURLUE_OK;
     if (rc != CURLUE_OK || !out) return {};
     std::string s(out);
-    curl_free(out);
+    libcurl().curl_free(out);
     return s;
 }
 
@@ -251,10 +255,11 @@ Result<ParsedUrl> parse_url(std::string_view url) {
     // Parsers disagree on a backslash (a browser reads it as "/", libcurl
     // as part of the user name): refuse it rather than guess.
     if (url.find('\\') != std::string_view::npos) return err("backslash in URL");
-    std::unique_ptr<CURLU, CurlUrlFree> u(curl_url());
+    if (!framework::curl_lib()) return err("cannot read URLs: " + framework::curl_lib().error());
+    std::unique_ptr<CURLU, CurlUrlFree> u(libcurl().curl_url());
     if (!u) return err("out of memory");
     const std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return err("malformed URL");
+    if (libcurl().curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return err("malformed URL");
     out.hierarchical = true;
     std::string host = lower(url_part(u.get(), CURLUPART_HOST, CURLU_PUNYCODE));
     if (!valid_host(host)) return err("malformed host");
@@ -266,8 +271,8 @@ Result<ParsedUrl> parse_url(std::string_view url) {
     bool has_query = false;
     std::string query = url_part(u.get(), CURLUPART_QUERY, 0, &has_query);
     if (has_query) out.path += "?" + query;
-    curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    curl_url_set(u.get(), CURLUPART_HOST, host.c_str(), 0);
+    libcurl().curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    libcurl().curl_url_set(u.get(), CURLUPART_HOST, host.c_str(), 0);
     out.href = url_part(u.get(), CURLUPART_URL, 0);
     if (out.href.empty()) return err("malformed URL");
     return out;

@@ -5,14 +5,13 @@
 // the server stalls they fall back to connections of their own without our
 // time-outs and can hold a pool thread for over a minute.
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "commands/cups_lib.hpp"
 #include "commands/printer.hpp"
 #include "commands/printer_errors.hpp"
 
@@ -24,6 +23,9 @@ constexpr int kConnectTimeoutMs = 2000;
 constexpr double kIoTimeoutSeconds = 5.0;
 constexpr std::size_t kChunk = 64 * 1024;
 
+// The library's functions; only called once connect_to_server has found it.
+const CupsLib& cups() { return *cups_lib(); }
+
 // Called by libcups when a wait on the server passes the time-out: 0 gives up.
 int give_up(http_t*, void*) { return 0; }
 
@@ -31,24 +33,26 @@ int give_up(http_t*, void*) { return 0; }
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
 struct HttpClose {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { cups().httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
 struct IppDelete {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { cups().ippDelete(ipp); }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 // libcups keeps its server, password callback and last error per thread; each
-// call sets what it relies on, on the pool thread it runs on.
+// call sets what it relies on, on the pool thread it runs on. No connection
+// either when libcups cannot be loaded (said once in the log).
 Connection connect_to_server() {
-    cupsSetPasswordCB2(no_password, nullptr);
-    Connection http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
-    if (http) httpSetTimeout(http.get(), kIoTimeoutSeconds, give_up, nullptr);
+    if (!cups_lib()) return nullptr;
+    cups().cupsSetPasswordCB2(no_password, nullptr);
+    Connection http(cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                                        cups().cupsEncryption(), 1, kConnectTimeoutMs, nullptr));
+    if (http) cups().httpSetTimeout(http.get(), kIoTimeoutSeconds, give_up, nullptr);
     return http;
 }
 
@@ -93,24 +97,26 @@ QueuePath queue_path(const std::string& queue) {
 }
 
 Ipp new_request(ipp_op_t op, const char* printer_uri) {
-    Ipp request(ippNewRequest(op));
+    Ipp request(cups().ippNewRequest(op));
     if (printer_uri != nullptr)
-        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
     return request;
 }
 
 // cupsDoRequest takes the request and frees it.
 Ipp do_request(http_t* http, Ipp request, const char* resource) {
-    return Ipp(cupsDoRequest(http, request.release(), resource));
+    return Ipp(cups().cupsDoRequest(http, request.release(), resource));
 }
 
 Result<void> find_queue(http_t* http, const QueuePath& path) {
     Ipp request = new_request(IPP_OP_GET_PRINTER_ATTRIBUTES, path.uri.c_str());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                        "printer-name");
     Ipp response = do_request(http, std::move(request), path.resource.c_str());
     if (!response) return err(kPrinterUnreachable);
-    ipp_status_t status = ippGetStatusCode(response.get());
+    ipp_status_t status = cups().ippGetStatusCode(response.get());
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return err(kPrinterQueueInvalid);
     if (failed(status)) return err(kPrinterUnreachable);
     return {};
@@ -120,23 +126,24 @@ Result<void> find_queue(http_t* http, const QueuePath& path) {
 // request that does not arrive whole, so there is no half job to cancel.
 Result<void> print_job(http_t* http, const QueuePath& path, std::span<const std::uint8_t> bytes) {
     Ipp request = new_request(IPP_OP_PRINT_JOB, path.uri.c_str());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "receipt");
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "receipt");
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                        CUPS_FORMAT_RAW);
     // The length is that of the whole body: the IPP message, then the document.
     // Nothing has been sent when the request cannot be started.
-    const std::size_t length = ippLength(request.get()) + bytes.size();
-    if (cupsSendRequest(http, request.get(), path.resource.c_str(), length) != HTTP_STATUS_CONTINUE)
+    const std::size_t length = cups().ippLength(request.get()) + bytes.size();
+    if (cups().cupsSendRequest(http, request.get(), path.resource.c_str(), length) != HTTP_STATUS_CONTINUE)
         return err(kPrinterUnreachable);
     while (!bytes.empty()) {
         std::size_t n = std::min(bytes.size(), kChunk);
-        if (cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()), n) != HTTP_STATUS_CONTINUE)
+        if (cups().cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()), n) != HTTP_STATUS_CONTINUE)
             return err(kPrinterWriteFailed);
         bytes = bytes.subspan(n);
     }
-    Ipp response(cupsGetResponse(http, path.resource.c_str()));
+    Ipp response(cups().cupsGetResponse(http, path.resource.c_str()));
     // The whole document went out but its fate is unknown.
     if (!response) return err(kPrinterWriteFailed);
-    ipp_status_t status = ippGetStatusCode(response.get());
+    ipp_status_t status = cups().ippGetStatusCode(response.get());
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return err(kPrinterQueueInvalid);
     // Refused (stopped queue, not accepting jobs, not allowed): nothing was queued.
     if (failed(status)) return err(kPrinterUnreachable);
@@ -149,18 +156,18 @@ public:
         Connection http = connect_to_server();
         if (!http) return err(kPrinterQueueUnavailable);
         Ipp request = new_request(IPP_OP_CUPS_GET_PRINTERS, nullptr);
-        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-name");
+        cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                            "printer-name");
         Ipp response = do_request(http.get(), std::move(request), "/");
         if (!response) return err(kPrinterQueueUnavailable);
-        ipp_status_t status = ippGetStatusCode(response.get());
+        ipp_status_t status = cups().ippGetStatusCode(response.get());
         std::vector<std::string> names;
         // A server without any queue answers "not found": that is an empty list.
         if (status == IPP_STATUS_ERROR_NOT_FOUND) return names;
         if (failed(status)) return err(kPrinterQueueUnavailable);
-        for (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
-             a = ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME)) {
-            if (const char* name = ippGetString(a, 0, nullptr)) names.emplace_back(name);
+        for (ipp_attribute_t* a = cups().ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME); a != nullptr;
+             a = cups().ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME)) {
+            if (const char* name = cups().ippGetString(a, 0, nullptr)) names.emplace_back(name);
         }
         return names;
     }

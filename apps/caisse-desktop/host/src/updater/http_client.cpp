@@ -1,16 +1,14 @@
 #include "updater/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "framework/curl_lib.hpp"
 #include "framework/curl_socket.hpp"
 #include "framework/runtime.hpp"
 
@@ -31,16 +29,14 @@ std::string_view trim_ows(std::string_view s) {
     return s;
 }
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl's functions; only called once curl_lib() has found them.
+const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { libcurl().curl_easy_cleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { libcurl().curl_slist_free_all(l); }
 };
 
 struct Transfer {
@@ -288,14 +284,14 @@ const std::string* find_header(const std::vector<HttpHeader>& headers, std::stri
 }
 
 Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& handlers) {
-    global_init();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!framework::curl_lib()) return err("the HTTP client could not be started: " + framework::curl_lib().error());
+    std::unique_ptr<CURL, CurlDeleter> curl(libcurl().curl_easy_init());
     if (!curl) return err("the HTTP client could not be started");
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const auto& h : request.headers) {
         std::string line = h.name + ": " + h.value;
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* next = libcurl().curl_slist_append(headers.get(), line.c_str());
         if (!next) return err("the HTTP client ran out of memory");
         (void)headers.release();
         headers.reset(next);
@@ -306,33 +302,33 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
     transfer.handlers = &handlers;
     char error_text[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
+    libcurl().curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    libcurl().curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    libcurl().curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    libcurl().curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    libcurl().curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    libcurl().curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    libcurl().curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, framework::open_close_on_exec_socket);
     // A transfer that crawls is given up; the caller's limits also end one
     // that is merely slow for its size.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.low_speed.bytes_per_second);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed.time.count()));
+    libcurl().curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    libcurl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.low_speed.bytes_per_second);
+    libcurl().curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed.time.count()));
     if (request.time_limit.count() > 0)
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+        libcurl().curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
     if (request.max_body_bytes)
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        libcurl().curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+    libcurl().curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+    libcurl().curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+    libcurl().curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    libcurl().curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+    libcurl().curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    libcurl().curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    libcurl().curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = libcurl().curl_easy_perform(c);
     if (transfer.callback_failed) return err("the HTTP response could not be handled");
     if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
         return err("the response is larger than " + std::to_string(request.max_body_bytes) + " bytes");
@@ -342,11 +338,11 @@ Result<HttpResponse> http_get(const HttpRequest& request, const HttpHandlers& ha
         return std::move(transfer.response);
     }
     if (rc != CURLE_OK) {
-        std::string why = error_text[0] ? error_text : curl_easy_strerror(rc);
+        std::string why = error_text[0] ? error_text : libcurl().curl_easy_strerror(rc);
         return err(std::move(why));
     }
     long code = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0)
+    if (libcurl().curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0)
         transfer.response.head.status = code;
     transfer.deliver_head();
     if (transfer.stopped) transfer.response.body.clear();
