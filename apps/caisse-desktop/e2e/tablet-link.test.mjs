@@ -7,6 +7,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { startLanStandIn } from "../stand-ins/lan-display/server.mjs";
+import { waitUntil } from "./support/wait.mjs";
 
 const dist = fileURLToPath(new URL("../dist", import.meta.url));
 const FR = JSON.parse(readFileSync(fileURLToPath(new URL("../src/i18n/locales/fr/customerDisplay.json", import.meta.url)), "utf8"));
@@ -19,16 +20,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-async function waitFor(fn, what, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
 
 // Counts the answers to /send the page has handled. The page arms a retry
 // when it handles a failure, which can be well after the stand-in logged the
@@ -78,12 +69,12 @@ async function openTablet({ paired = true } = {}) {
     for (const d of code) await page.getByTestId(`lan-pairing-key-${d}`).click();
   };
   const open = async () => {
-    await waitFor(() => lan.streamCount() === 1, "the page's event stream");
-    await waitFor(() => lan.sent().some((m) => m.type === "hello"), "the page's hello");
+    await waitUntil(() => lan.streamCount() === 1, "the page's event stream");
+    await waitUntil(() => lan.sent().some((m) => m.type === "hello"), "the page's hello");
   };
   // Every /send the stand-in answered has been handled by the page.
   const settled = () =>
-    waitFor(async () => (await page.evaluate(() => window.__sendAnswers)) === lan.sent().length, "the page to handle the answers to its sends");
+    waitUntil(async () => (await page.evaluate(() => window.__sendAnswers)) === lan.sent().length, "the page to handle the answers to its sends");
   return {
     lan,
     page,
@@ -142,11 +133,11 @@ test("a dropped stream: ping, reconnect after 3 to 4 s, the cover after 5 s down
     await t.shows("screen-idle");
     t.lan.script("/events", 503);
     t.lan.dropStreams();
-    await waitFor(() => t.lan.count("/ping") === 1, "a ping after the drop");
+    await waitUntil(() => t.lan.count("/ping") === 1, "a ping after the drop");
     await t.page.clock.runFor(2999);
     assert.equal(t.lan.count("/events"), 1);
     await t.page.clock.runFor(1001);
-    await waitFor(() => t.lan.count("/events") === 2, "the reconnection within 4000 ms of the drop");
+    await waitUntil(() => t.lan.count("/events") === 2, "the reconnection within 4000 ms of the drop");
     await t.page.clock.runFor(999);
     assert.equal(await t.page.getByTestId("lan-reconnecting").count(), 0);
     await t.page.clock.runFor(1);
@@ -154,9 +145,9 @@ test("a dropped stream: ping, reconnect after 3 to 4 s, the cover after 5 s down
     assert.equal(await t.page.getByTestId("lan-reconnecting").locator("p").innerText(), FR.reconnecting);
     // Restarted blank underneath: no stale screen behind the cover.
     assert.equal(await t.page.getByTestId("screen-idle").count(), 0);
-    await waitFor(() => t.lan.count("/ping") === 2, "a ping after the refused reconnection");
+    await waitUntil(() => t.lan.count("/ping") === 2, "a ping after the refused reconnection");
     await t.page.clock.runFor(4000);
-    await waitFor(() => t.lan.streamCount() === 1, "the stream open again");
+    await waitUntil(() => t.lan.streamCount() === 1, "the stream open again");
     t.lan.push(snapshot(IDLE));
     await t.gone("lan-reconnecting");
     await t.shows("screen-idle");
@@ -191,19 +182,19 @@ test("a receipt choice under 503 is sent again 1000 ms apart; a presence is not;
     t.lan.script("/send:receipt-choice", 503, 503);
     await t.page.getByTestId("receipt-print").click();
     const choices = () => t.lan.sent().filter((m) => m.type === "receipt-choice").length;
-    await waitFor(() => choices() === 1, "the receipt choice");
+    await waitUntil(() => choices() === 1, "the receipt choice");
     await t.settled();
     await t.page.clock.runFor(999);
     assert.equal(choices(), 1);
     await t.page.clock.runFor(1);
-    await waitFor(() => choices() === 2, "the first retry, 1000 ms after the first 503");
+    await waitUntil(() => choices() === 2, "the first retry, 1000 ms after the first 503");
     await t.settled();
     await t.page.clock.runFor(1000);
-    await waitFor(() => choices() === 3, "the second retry, 1000 ms after the second 503");
+    await waitUntil(() => choices() === 3, "the second retry, 1000 ms after the second 503");
     await t.settled();
     t.lan.script("/send:presence", 503);
     await t.page.clock.runFor(3000);
-    await waitFor(() => t.lan.sent().some((m) => m.type === "presence"), "the presence 5000 ms after the link opened");
+    await waitUntil(() => t.lan.sent().some((m) => m.type === "presence"), "the presence 5000 ms after the link opened");
     await t.settled();
     await t.page.clock.runFor(2000);
     assert.equal(choices(), 3);

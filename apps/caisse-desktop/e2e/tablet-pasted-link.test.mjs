@@ -8,6 +8,7 @@ import { chromium } from "playwright-core";
 import { startLanStandIn } from "../stand-ins/lan-display/server.mjs";
 import { dist } from "./support/browser.mjs";
 import { shopAddress } from "./support/shop-address.mjs";
+import { waitUntil } from "./support/wait.mjs";
 
 const KEY = "Pq7-_".repeat(8) + "abc";
 const NEW_KEY = "Rs8_-".repeat(8) + "xyz";
@@ -22,16 +23,6 @@ after(async () => {
   await browser?.close();
   shop?.remove();
 });
-
-async function waitFor(what, fn, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
 
 test("a display link opened over the pairing screen, then another over the display, each stores its key, leaves the address and opens the stream", async (t) => {
   if (!shop) return t.skip("no private network namespace for a shop address");
@@ -50,14 +41,14 @@ test("a display link opened over the pairing screen, then another over the displ
     // The same address with the key in its fragment: no new page load.
     await page.goto(`${ecran}#k=${KEY}`);
     await page.getByTestId("lan-pairing").waitFor({ state: "detached", timeout: 15000 });
-    await waitFor("the stream opened with the pasted key", () => streamsWith(KEY) === 1 && lan.streamCount() === 1);
+    await waitUntil(() => streamsWith(KEY) === 1 && lan.streamCount() === 1, "the stream opened with the pasted key");
     assert.equal(await address(), ecran);
     assert.equal(await page.evaluate(() => localStorage.getItem("pelzo.display.key")), KEY);
     assert.equal(lan.requests.filter((r) => r.path === "/ecran").length, 1, "the page was not loaded again");
 
     // A link with another key while the display shows: the old stream ends.
     await page.goto(`${ecran}#k=${NEW_KEY}`);
-    await waitFor("the stream reopened with the new key", () => streamsWith(NEW_KEY) === 1 && lan.streamCount() === 1);
+    await waitUntil(() => streamsWith(NEW_KEY) === 1 && lan.streamCount() === 1, "the stream reopened with the new key");
     assert.equal(await address(), ecran);
     assert.equal(await page.evaluate(() => localStorage.getItem("pelzo.display.key")), NEW_KEY);
 

@@ -5,7 +5,6 @@
 // removed at the end; in any other namespace the file skips.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { createServer } from "node:net";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -14,46 +13,21 @@ import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { newSession, startDriver, waitFor } from "./webdriver.mjs";
 import { DEMO_OWNER, startStandIns } from "./support/stand-ins.mjs";
+import { shopAddress } from "./support/shop-address.mjs";
 
-const SHOP_IP = "10.77.0.2";
 const PORT = 47815;
 const locales = fileURLToPath(new URL("../src/i18n/locales", import.meta.url));
 const FR = JSON.parse(readFileSync(`${locales}/fr/displaySettings.json`, "utf8"));
 const FR_DISPLAY = JSON.parse(readFileSync(`${locales}/fr/customerDisplay.json`, "utf8"));
 
-const links = () => execFileSync("ip", ["-o", "link", "show"], { encoding: "utf8" }).trim().split("\n");
-// Only loopback: a namespace of this run's own, where an interface may be added.
-const privateNamespace = (() => {
-  try {
-    return links().every((l) => / lo: /.test(l) || / d0: /.test(l));
-  } catch {
-    return false;
-  }
-})();
-
+let shop;
 let standIns;
 let driver;
 let browser;
-let addedInterface = false;
 
 before(async () => {
-  if (!privateNamespace) return;
-  if (!links().some((l) => / d0: /.test(l))) {
-    // A dummy link where the kernel has the module, else an empty bridge:
-    // either gives the namespace a shop address and a default route.
-    try {
-      execFileSync("ip", ["link", "add", "d0", "type", "dummy"], { stdio: "ignore" });
-    } catch {
-      execFileSync("ip", ["link", "add", "d0", "type", "bridge"]);
-    }
-    for (const args of [
-      ["addr", "add", `${SHOP_IP}/24`, "dev", "d0"],
-      ["link", "set", "d0", "up"],
-      ["route", "add", "default", "dev", "d0"],
-    ])
-      execFileSync("ip", args);
-    addedInterface = true;
-  }
+  shop = shopAddress();
+  if (!shop) return;
   standIns = await startStandIns();
   driver = await startDriver(standIns.hostEnv());
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
@@ -63,7 +37,7 @@ after(async () => {
   await browser?.close();
   await driver?.stop();
   await standIns?.close();
-  if (addedInterface) execFileSync("ip", ["link", "del", "d0"]);
+  shop?.remove();
 });
 
 const q = (testId) => `document.querySelector('[data-testid="${testId}"]')`;
@@ -136,7 +110,8 @@ function occupy(port) {
   });
 }
 
-test("tablets pair by code and by QR link, follow the till live, answer it, survive a restart and are sent back to pairing by a new key", { skip: !privateNamespace && "needs a private network namespace" }, async () => {
+test("tablets pair by code and by QR link, follow the till live, answer it, survive a restart and are sent back to pairing by a new key", async (t) => {
+  if (!shop) return t.skip("needs a private network namespace");
   const ui = await openTill();
   const tablets = [];
   try {
@@ -156,7 +131,7 @@ test("tablets pair by code and by QR link, follow the till live, answer it, surv
 
     // Pairing by the typed code. The tablet waits at its pairing screen before
     // the code shows, so that it pairs before the dialog's first poll.
-    const address = `http://${SHOP_IP}:${PORT}`;
+    const address = `http://${shop.ip}:${PORT}`;
     const a = await openTablet(`${address}/ecran`);
     tablets.push(a);
     await a.shows("lan-pairing");

@@ -7,7 +7,7 @@
 import { execFileSync } from "node:child_process";
 import { networkInterfaces } from "node:os";
 
-const TEST_LINKS = ["d0", "caisse-d0"];
+const TEST_LINKS = ["d0"];
 export const SHOP_IP = "10.77.0.2";
 
 export function shopAddress() {
@@ -41,6 +41,8 @@ export function shopAddress() {
   try {
     execFileSync("ip", ["addr", "add", `${SHOP_IP}/24`, "dev", "d0"]);
     execFileSync("ip", ["link", "set", "d0", "up"]);
+    // The till finds its shop address through the default route.
+    execFileSync("ip", ["route", "replace", "default", "dev", "d0"]);
   } catch {
     remove();
     return null;

@@ -16,6 +16,8 @@ namespace caisse::bridges {
 
 namespace {
 
+using framework::libcurl;
+
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 constexpr long kDefaultConnectTimeoutMs = 30000;
@@ -54,9 +56,6 @@ struct Transfer {
     std::string status_text;
     bool too_large = false;
 };
-
-// libcurl's functions; only called once curl_lib() has found them.
-const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
 
 struct CurlFree {
     void operator()(CURL* h) const { libcurl().curl_easy_cleanup(h); }

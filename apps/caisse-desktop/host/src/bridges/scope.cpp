@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using framework::libcurl;
+
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -93,9 +95,6 @@ bool valid_host(std::string_view h) {
         return std::islower(c) || std::isdigit(c) || c == '.' || c == '-' || c == '_';
     });
 }
-
-// libcurl's functions; only called once curl_lib() has found them.
-const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
 
 struct CurlUrlFree {
     void operator()(CURLU* u) const { libcurl().curl_url_cleanup(u); }

@@ -13,10 +13,7 @@ Result<CupsLib> load_cups_lib(const char* soname) {
     auto handle = framework::open_shared_library(soname);
     if (!handle) return err(handle.error());
     CupsLib lib;
-    const char* missing = nullptr;
-    auto resolve = [&](auto& slot, const char* name) {
-        if (missing == nullptr && !framework::resolve_function(*handle, slot, name)) missing = name;
-    };
+    framework::FunctionResolver resolve(*handle, soname);
 #define CAISSE_RESOLVE(name) resolve(lib.name, #name)
     CAISSE_RESOLVE(cupsSetPasswordCB2);
     CAISSE_RESOLVE(cupsServer);
@@ -39,8 +36,7 @@ Result<CupsLib> load_cups_lib(const char* soname) {
     CAISSE_RESOLVE(ippFindNextAttribute);
     CAISSE_RESOLVE(ippGetString);
 #undef CAISSE_RESOLVE
-    if (missing != nullptr) return err(std::string(soname) + " has no function " + missing);
-    return lib;
+    return resolve.finish(lib);
 }
 
 const Result<CupsLib>& cups_lib() {

@@ -54,7 +54,7 @@ struct Application::Impl {
     PermissionCheck permissions;
     GObjectPtr<WebKitWebContext> context;
     std::future<GObjectPtr<GdkPixbuf>> icon;  // decoding while the start is under way
-    std::unique_ptr<GtkWindows> windows;  // after the context: its views go first
+    std::unique_ptr<GtkWindows> windows;      // after the context: its views go first
 
     void fire(const std::string& label, WindowEvent e) {
         for (auto& l : listeners) l(*app, label, e);
@@ -62,9 +62,6 @@ struct Application::Impl {
 };
 
 namespace {
-
-// The icon of the application being built, from build() to its constructor.
-std::future<GObjectPtr<GdkPixbuf>> decoding_icon;
 
 // ---- main-thread hand-off --------------------------------------------------
 
@@ -198,13 +195,16 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppContext context) {
     // it needs no display, so it runs beside GTK's and the web context's
     // set-up, and is waited for only when the first window opens.
     const EmbeddedAssetTable* assets = context.assets;
+    std::future<GObjectPtr<GdkPixbuf>> icon;
     try {
-        decoding_icon = std::async(std::launch::async, [assets] { return decode_window_icon(*assets); });
+        icon = std::async(std::launch::async, [assets] { return decode_window_icon(*assets); });
     } catch (const std::system_error&) {
-        decoding_icon = std::async(std::launch::deferred, [assets] { return decode_window_icon(*assets); });
+        icon = std::async(std::launch::deferred, [assets] { return decode_window_icon(*assets); });
     }
     if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
-    return std::unique_ptr<Application>(new Application(std::move(*this), std::move(context)));
+    std::unique_ptr<Application> app(new Application(std::move(*this), std::move(context)));
+    app->impl_->icon = std::move(icon);
+    return app;
 }
 
 Application::Application(AppBuilder&& b, AppContext context)
@@ -217,7 +217,6 @@ Application::Application(AppBuilder&& b, AppContext context)
     impl_->invoke = std::move(b.invoke_);
     impl_->permissions = std::move(b.permissions_);
     set_content_security_policy(context_.config.content_security_policy);
-    impl_->icon = std::move(decoding_icon);
 
     std::unique_ptr<WindowStateStore> remembered;
     if (b.window_state_) {

@@ -13,10 +13,7 @@ Result<CurlLib> load_curl_lib(const char* soname) {
     auto handle = open_shared_library(soname);
     if (!handle) return err(handle.error());
     CurlLib lib;
-    const char* missing = nullptr;
-    auto resolve = [&](auto& slot, const char* name) {
-        if (missing == nullptr && !resolve_function(*handle, slot, name)) missing = name;
-    };
+    FunctionResolver resolve(*handle, soname);
 #define CAISSE_RESOLVE(name) resolve(lib.name, #name)
     CAISSE_RESOLVE(curl_global_init);
     CAISSE_RESOLVE(curl_easy_init);
@@ -33,8 +30,7 @@ Result<CurlLib> load_curl_lib(const char* soname) {
     CAISSE_RESOLVE(curl_url_set);
     CAISSE_RESOLVE(curl_free);
 #undef CAISSE_RESOLVE
-    if (missing != nullptr) return err(std::string(soname) + " has no function " + missing);
-    return lib;
+    return resolve.finish(lib);
 }
 
 const Result<CurlLib>& curl_lib() {

@@ -36,4 +36,7 @@ Result<CurlLib> load_curl_lib(const char* soname);
 // later call answers the same, table or error.
 const Result<CurlLib>& curl_lib();
 
+// The table itself, for callers that have checked curl_lib() answered one.
+inline const CurlLib& libcurl() { return *curl_lib(); }
+
 }  // namespace caisse::framework

@@ -21,13 +21,31 @@ inline Result<void*> open_shared_library(const char* soname) {
     return handle;
 }
 
-// Sets `slot` to the function `name` of the library; false when it has none.
-// `slot`'s type comes from the library's own header, so every call through it
-// is type-checked as a direct call would be.
-template <class Fn>
-bool resolve_function(void* handle, Fn& slot, const char* name) {
-    slot = reinterpret_cast<Fn>(::dlsym(handle, name));
-    return slot != nullptr;
-}
+// Fills a table of the library's functions, one slot at a time, keeping the
+// first name the library lacks. Each slot's type comes from the library's own
+// header, so every call through it is type-checked as a direct call would be.
+class FunctionResolver {
+public:
+    FunctionResolver(void* handle, const char* soname) : handle_(handle), soname_(soname) {}
+
+    template <class Fn>
+    void operator()(Fn& slot, const char* name) {
+        if (missing_ != nullptr) return;
+        slot = reinterpret_cast<Fn>(::dlsym(handle_, name));
+        if (slot == nullptr) missing_ = name;
+    }
+
+    // The table, or the error naming the library and its first missing function.
+    template <class Table>
+    Result<Table> finish(Table table) const {
+        if (missing_ != nullptr) return err(std::string(soname_) + " has no function " + missing_);
+        return table;
+    }
+
+private:
+    void* handle_;
+    const char* soname_;
+    const char* missing_ = nullptr;
+};
 
 }  // namespace caisse::framework

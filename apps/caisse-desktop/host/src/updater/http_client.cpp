@@ -16,6 +16,8 @@ namespace caisse::updater {
 
 namespace {
 
+using framework::libcurl;
+
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -28,9 +30,6 @@ std::string_view trim_ows(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
-
-// libcurl's functions; only called once curl_lib() has found them.
-const framework::CurlLib& libcurl() { return *framework::curl_lib(); }
 
 struct CurlDeleter {
     void operator()(CURL* c) const { libcurl().curl_easy_cleanup(c); }
